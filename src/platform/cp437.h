@@ -1,0 +1,9 @@
+// Code page 437, the PC's character set, as Unicode: for snapshots of the text
+// screen and for anything else that shows it outside the PC's own font.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+char32_t Cp437ToUnicode(uint8_t c);
+std::string Cp437ToUtf8(uint8_t c);

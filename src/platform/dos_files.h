@@ -1,0 +1,68 @@
+// The DOS view of the host file system: drive C: is the host root, names are
+// 8.3 (host names that are not get stable aliases), attributes, wildcard
+// search in sorted host order, and files opened for block reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint8_t AttrReadOnly = 1;
+constexpr uint8_t AttrHidden = 2;
+constexpr uint8_t AttrSystem = 4;
+constexpr uint8_t AttrVolumeLabel = 8;
+constexpr uint8_t AttrDirectory = 16;
+constexpr uint8_t AttrArchive = 32;
+
+constexpr int DosOk = 0;
+constexpr int DosPathNotFound = 3;
+constexpr int DosNoMoreFiles = 18;
+
+struct DosFilesState {
+  char currentDrive = 'C';
+  std::string hostCurrentDir = "/";  // host folder of C:'s current directory
+};
+
+extern DosFilesState DosFiles;
+
+// C: becomes current with hostStartDir (an absolute host folder) as its
+// current directory.
+void ResetDosFiles(const std::string& hostStartDir);
+
+char DosCurrentDrive();
+// The full DOS path of the drive's current directory ("C:\PICS", "C:\");
+// false for a letter that is no drive.
+bool DosGetCurrentDir(char drive, std::string& dir);
+// Changes directory; a path that begins with a drive letter also makes that
+// drive current. Relative paths start at that drive's current directory.
+bool DosChangeDir(const std::string& path);
+
+// One find-first/find-next search: all matches, taken at find-first.
+struct DosSearch {
+  std::vector<std::string> names;
+  std::vector<uint8_t> attrs;
+  size_t next = 0;
+};
+// pattern: optional drive and folder, then an 8.3 wildcard name. Returns
+// DosOk with the first result, or DosNoMoreFiles / DosPathNotFound.
+int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search,
+                 std::string& name, uint8_t& attr);
+int DosFindNext(DosSearch& search, std::string& name, uint8_t& attr);
+
+// DOS 8.3 wildcard match of a name against a pattern (both any case).
+bool DosWildcardMatch(const std::string& pattern, const std::string& name);
+
+// A file opened for reading in blocks. Opening never blocks: anything but a
+// regular file fails.
+struct DosFile {
+  int fd = -1;
+  bool atEnd = false;
+};
+bool DosOpenFile(const std::string& path, DosFile& file);
+uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size);
+bool DosEof(const DosFile& file);
+void DosClose(DosFile& file);
+
+// Host folder or file for a DOS path (names matched by 8.3 name, alias or
+// case-insensitively); false when some component does not exist.
+bool DosToHostPath(const std::string& dosPath, std::string& hostPath);

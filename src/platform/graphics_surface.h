@@ -1,0 +1,28 @@
+// The software graphics surface: two in-memory pages of 720 x 348 one-bit
+// pixels and the drawing state of the graphics kernel. Backends and snapshots
+// read the pages directly; the system draws only through platform.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+constexpr int PageRowBytes = ScreenWidth / 8;  // 90 bytes a row, bit 7 leftmost
+
+struct SurfaceState {
+  uint8_t pages[2][ScreenHeight][PageRowBytes]{};  // colour 1 = bit set
+  bool graphicsMode = false;     // the shown screen is a graphics page
+  bool graphicsEverOn = false;   // InitGraph has run at least once
+  int16_t activePage = 0;        // page drawn on
+  int16_t visualPage = 0;        // page shown
+  int16_t colour = 1;            // SetColor: lines, outlines, text
+  int16_t fillPattern = SolidFill;
+  int16_t fillColour = 1;
+  int curX = 0, curY = 0;        // current position of MoveTo/LineTo
+  ViewSettings view{};
+};
+
+extern SurfaceState Surface;
+
+void ResetSurface();
+bool PixelLit(int page, int x, int y);  // false outside the screen

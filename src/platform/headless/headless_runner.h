@@ -1,0 +1,40 @@
+// The headless runner: the whole viewer in memory, its keyboard driven by a
+// script, snapshots of the text screen, the pages, the store and the view
+// state written on request, and a transcript of bells, snapshots and the exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct ScriptStep {
+  enum Kind { Key, ExtendedKey, Snap, Pages, Store, State, Delayed } kind = Key;
+  uint8_t code = 0;   // the byte (Key) or the scan code (ExtendedKey)
+  std::string name;   // snapshot name (Snap, Pages, Store, State)
+  uint32_t polls = 0; // Delayed: polls to wait before typing the key that follows
+};
+
+// Parses a script; on failure returns false with a one-line message.
+bool ParseScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error);
+
+struct HeadlessOptions {
+  std::string dir;   // host folder the viewer starts in; empty: the current folder
+  std::string out;   // where snapshots go; empty: the current folder
+  uint32_t memory = DefaultPoolBudget;
+  bool trace = false;
+};
+
+struct HeadlessResult {
+  int exitStatus = 0;       // the runner's exit status
+  bool endOfScript = false; // the program waited for a key after the last step
+  std::string transcript;   // what the runner printed on standard output
+};
+
+// Resets every subsystem and runs the viewer in-process with the script.
+HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<ScriptStep>& steps);
+
+// Thrown by the headless backend when the program waits and the script has
+// no steps left; RunHeadless catches it.
+struct ScriptEnded {};

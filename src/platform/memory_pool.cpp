@@ -1,0 +1,28 @@
+// The memory pool: every block the system takes is counted against the
+// budget, so free memory is exactly the budget less what is in use.
+#include "platform/memory_pool.h"
+
+#include <new>
+
+PoolState Pool;
+
+void ResetPool(uint32_t budget) {
+  Pool = PoolState{};
+  Pool.budget = budget;
+}
+
+uint8_t* PoolAllocate(uint32_t bytes) {
+  if (bytes > Pool.budget - Pool.inUse) return nullptr;
+  uint8_t* block = new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes];
+  if (block == nullptr) return nullptr;
+  Pool.inUse += bytes;
+  return block;
+}
+
+void PoolRelease(uint8_t* block, uint32_t bytes) {
+  if (block == nullptr) return;
+  delete[] block;
+  Pool.inUse = bytes > Pool.inUse ? 0 : Pool.inUse - bytes;
+}
+
+uint32_t PoolFreeBytes() { return Pool.budget - Pool.inUse; }

@@ -1,0 +1,80 @@
+// What the viewer needs of its machine: the two-page 720 x 348 graphics
+// surface, the 80 x 25 text console, the keyboard, the memory pool, the bell
+// and the way out. The core calls only these; a backend (window or headless)
+// supplies keys, presentation and sound behind platform/backend.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- Graphics surface --------------------------------------------------------
+constexpr int ScreenWidth = 720;
+constexpr int ScreenHeight = 348;
+
+constexpr int16_t SolidFill = 1;      // SetFillStyle pattern: solid
+constexpr int16_t LightSlashFill = 3; // SetFillStyle pattern: 01 02 04 .. 80 tile
+
+struct ViewSettings {
+  int16_t left = 0, top = 0, right = ScreenWidth - 1, bottom = ScreenHeight - 1;
+  bool clip = true;
+};
+
+void RegisterBGIdriver();
+void InitGraph();       // graphics mode on; both pages cleared; defaults
+void CloseGraph();      // graphics kernel closed; text screen back
+void RestoreCrtMode();  // text screen back; harmless in text mode
+void SetColor(int16_t colour);
+void SetVisualPage(int16_t page);
+void SetActivePage(int16_t page);
+void SetFillStyle(int16_t pattern, int16_t colour);
+void Bar(int x1, int y1, int x2, int y2);
+void Rectangle(int x1, int y1, int x2, int y2);
+void Line(int x1, int y1, int x2, int y2);
+void MoveTo(int x, int y);
+void LineTo(int x, int y);
+void LineRel(int dx, int dy);
+void PutPixel(int x, int y, int16_t colour);
+void OutTextXY(int x, int y, std::string_view text);
+// Bytes GetImage needs for the rectangle: 4-byte header plus padded rows.
+uint32_t ImageSize(int x1, int y1, int x2, int y2);
+// Saves the rectangle into buffer; does nothing when it would not fit.
+void GetImage(int x1, int y1, int x2, int y2, uint8_t* buffer, size_t bufferSize);
+// Puts a saved rectangle back in copy mode with its top-left at (x, y).
+void PutImage(int x, int y, const uint8_t* buffer, size_t bufferSize);
+void GetViewSettings(ViewSettings& settings);
+void SetViewPort(int left, int top, int right, int bottom, bool clip);
+
+// ---- Text console ------------------------------------------------------------
+constexpr int TextColumns = 80;
+constexpr int TextRows = 25;
+
+void TextAttribute(uint8_t attribute);
+void ClearScreen();
+void ClearToLineEnd();
+void CursorTo(int column, int row);  // both from 1
+void WriteText(std::string_view text);
+void WriteText(char c);
+void WriteNumber(int32_t n);
+void WriteLine();
+void Beep();
+
+// ---- Keyboard ----------------------------------------------------------------
+uint8_t GetKey();     // waits; an extended key gives 0, then its scan code
+bool KeyWaiting();    // consumes nothing
+void WaitUntilKeyWaiting();  // blocks (never spins) until a key waits
+
+// ---- Memory pool -------------------------------------------------------------
+constexpr uint32_t DefaultPoolBudget = 600000;
+
+uint8_t* PoolAllocate(uint32_t bytes);  // nullptr when the budget has no room
+void PoolRelease(uint8_t* block, uint32_t bytes);
+uint32_t PoolFreeBytes();
+
+// ---- Ending the program ------------------------------------------------------
+// Thrown by StopProgram; only the program's main and the test harness catch it.
+struct ProgramStopped {
+  int exitCode;
+};
+[[noreturn]] void StopProgram(int exitCode);

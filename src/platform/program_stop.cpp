@@ -1,0 +1,5 @@
+// Ending the program: unwinds to main (or the test harness) instead of
+// exiting from deep inside, so the whole viewer can run in-process.
+#include "platform/platform.h"
+
+void StopProgram(int exitCode) { throw ProgramStopped{exitCode}; }

@@ -1,0 +1,85 @@
+// Start-up, the loop over pictures and the goodbye line. Each iteration lets
+// the user pick a file; an empty name leads to the exit.
+#include "shell/main_loop.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "picker/file_picker.h"
+#include "platform/dos_files.h"
+#include "platform/graphics_surface.h"
+#include "platform/keyboard.h"
+#include "platform/memory_pool.h"
+#include "platform/platform.h"
+#include "platform/text_console.h"
+#include "render/random_below.h"
+#include "shell/banner.h"
+#include "shell/view_state.h"
+
+namespace {
+
+std::string HostCurrentFolder() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
+  return buffer;
+}
+
+void StartUp() {
+  RegisterBGIdriver();
+  Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
+  // Note: the original never looked at this allocation. A budget too small
+  // for the screen-save buffer could hold no picture either, so it ends the
+  // program the way too little memory always does.
+  if (Shell.SaveBuffer == nullptr) FatalStop("There REALLY isn't enough memory... sorry.");
+  View.StatusShown = true;
+  View.StatusTop = 338;
+  View.StatusBottom = 347;
+}
+
+[[noreturn]] void SayGoodbye() {
+  CloseGraph();
+  RestoreCrtMode();
+  TextAttribute(7);
+  ClearScreen();
+  TextAttribute(120);
+  ClearToLineEnd();
+  WriteText("Goodbye from DUOSCOPE 1.31");
+  WriteText(" - ");
+  WriteText(MakersNotice);
+  WriteLine();
+  TextAttribute(7);
+  CursorTo(1, 23);
+  StopProgram(0);
+}
+
+[[noreturn]] void MainLoop() {
+  for (;;) {
+    RestoreCrtMode();
+    ShowBanner();
+    Shell.FileName = PickFile("*.gif");
+    if (Shell.FileName.empty()) SayGoodbye();
+  }
+}
+
+}  // namespace
+
+void ResetAllState() {
+  ResetSurface();
+  ResetConsole();
+  ResetKeyboard();
+  ResetPool();
+  ResetViewState();
+  ResetRandom();
+  ResetDosFiles(HostCurrentFolder());
+}
+
+int RunDuoscope() {
+  try {
+    StartUp();
+    MainLoop();
+  } catch (const ProgramStopped& stop) {
+    return stop.exitCode;
+  }
+}
