@@ -7,6 +7,7 @@
 PoolState Pool;
 
 void ResetPool(uint32_t budget) {
+  for (uint8_t* block : Pool.live) delete[] block;
   Pool = PoolState{};
   Pool.budget = budget;
 }
@@ -16,11 +17,12 @@ uint8_t* PoolAllocate(uint32_t bytes) {
   uint8_t* block = new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes];
   if (block == nullptr) return nullptr;
   Pool.inUse += bytes;
+  Pool.live.insert(block);
   return block;
 }
 
 void PoolRelease(uint8_t* block, uint32_t bytes) {
-  if (block == nullptr) return;
+  if (block == nullptr || Pool.live.erase(block) == 0) return;
   delete[] block;
   Pool.inUse = bytes > Pool.inUse ? 0 : Pool.inUse - bytes;
 }

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "platform/platform.h"
 
 struct PoolState {
   uint32_t budget = DefaultPoolBudget;
   uint32_t inUse = 0;
+  std::unordered_set<uint8_t*> live;  // blocks not yet given back
 };
 
 extern PoolState Pool;
 
+// Gives back every live block (whoever held it) and sets the budget.
 void ResetPool(uint32_t budget = DefaultPoolBudget);

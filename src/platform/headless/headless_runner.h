@@ -24,12 +24,14 @@ struct HeadlessOptions {
   std::string out;   // where snapshots go; empty: the current folder
   uint32_t memory = DefaultPoolBudget;
   bool trace = false;
+  bool echo = true;  // print the transcript on stdout and errors on stderr
 };
 
 struct HeadlessResult {
   int exitStatus = 0;       // the runner's exit status
   bool endOfScript = false; // the program waited for a key after the last step
   std::string transcript;   // what the runner printed on standard output
+  std::string error;        // runner errors, one line each (also on stderr)
 };
 
 // Resets every subsystem and runs the viewer in-process with the script.

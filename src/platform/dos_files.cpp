@@ -1,0 +1,468 @@
+// The DOS view of the host file system, under the picker and the GIF reader.
+// Drive C: is the host root; each host folder is read in sorted byte order and
+// its names are given 8.3 DOS names (valid names upper-cased, the others
+// aliased), from which come the current directory, change of directory,
+// find-first/find-next and the opening of files for block reads.
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+
+DosFilesState DosFiles;
+
+namespace {
+
+constexpr uint8_t SpecialAttrs = AttrHidden | AttrSystem | AttrDirectory;
+
+// One entry of a host folder as DOS sees it.
+struct FolderEntry {
+  std::string hostName;
+  std::string dosName;
+};
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string UpperAscii(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+// Characters DOS allows in a name besides letters and digits.
+bool IsDosNameChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x80) return false;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  static const std::string extra = "!#$%&'()-@^_`{}~";
+  return extra.find(c) != std::string::npos;
+}
+
+bool IsValid83(const std::string& name) {
+  const size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (char c : base)
+    if (!IsDosNameChar(c)) return false;
+  for (char c : ext)
+    if (!IsDosNameChar(c)) return false;
+  return true;
+}
+
+std::string ValidCharsUpper(const std::string& s, size_t limit) {
+  std::string out;
+  for (char c : s) {
+    if (out.size() >= limit) break;
+    if (IsDosNameChar(c)) out += UpperAscii(c);
+  }
+  return out;
+}
+
+// Base (all valid characters, upper case) and extension (".XYZ" or empty) of
+// an alias for a host name.
+// Note: leading points are dropped before the name is split, so ".git" gives
+// GIT~1 rather than an empty base with the extension GIT; a base left empty
+// (a name of only invalid characters) becomes "_".
+void AliasParts(const std::string& hostName, std::string& base, std::string& ext) {
+  const size_t start = hostName.find_first_not_of('.');
+  const std::string name = start == std::string::npos ? std::string() : hostName.substr(start);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    base = ValidCharsUpper(name, std::string::npos);
+    ext.clear();
+  } else {
+    base = ValidCharsUpper(name.substr(0, dot), std::string::npos);
+    const std::string extChars = ValidCharsUpper(name.substr(dot + 1), 3);
+    ext = extChars.empty() ? std::string() : "." + extChars;
+  }
+  if (base.empty()) base = "_";
+}
+
+// DOS names for one folder's host names (given in sorted byte order): valid
+// 8.3 names first claim their upper-cased form, the first in sorted order
+// winning a clash; every other name then takes the lowest free ~number.
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedNames) {
+  std::vector<std::string> dosNames(sortedNames.size());
+  std::set<std::string> taken;
+  for (size_t i = 0; i < sortedNames.size(); ++i) {
+    if (!IsValid83(sortedNames[i])) continue;
+    const std::string upper = UpperAscii(sortedNames[i]);
+    if (taken.insert(upper).second) dosNames[i] = upper;
+  }
+  for (size_t i = 0; i < sortedNames.size(); ++i) {
+    if (!dosNames[i].empty()) continue;
+    std::string base, ext;
+    AliasParts(sortedNames[i], base, ext);
+    // Each name in the folder blocks at most one number, so this ends.
+    for (uint64_t n = 1;; ++n) {
+      const std::string number = "~" + std::to_string(n);
+      const size_t room = number.size() < 8 ? 8 - number.size() : 0;
+      const std::string alias = base.substr(0, std::min<size_t>(room, 6)) + number + ext;
+      if (taken.insert(alias).second) {
+        dosNames[i] = alias;
+        break;
+      }
+    }
+  }
+  return dosNames;
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string HostParent(const std::string& dir) {
+  const size_t slash = dir.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return dir.substr(0, slash);
+}
+
+// The folder's entries other than "." and "..", in sorted byte order, with
+// their DOS names; false when the folder cannot be read.
+bool ReadFolder(const std::string& hostDir, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  DIR* dir = opendir(hostDir.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> names;
+  while (const dirent* d = readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());  // char_traits<char> compares as bytes
+  const std::vector<std::string> dosNames = AssignDosNames(names);
+  for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], dosNames[i]});
+  return true;
+}
+
+// The DOS name of a host entry in its parent folder.
+// Note: when the parent cannot be listed, or the entry is not in it any more,
+// the name is given as if it stood alone (upper-cased 8.3 name or a ~1 alias).
+std::string DosNameIn(const std::string& hostParent, const std::string& hostName) {
+  std::vector<FolderEntry> entries;
+  if (ReadFolder(hostParent, entries))
+    for (const FolderEntry& e : entries)
+      if (e.hostName == hostName) return e.dosName;
+  return AssignDosNames({hostName})[0];
+}
+
+bool IsHostFolder(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HostExists(const std::string& hostPath) {
+  struct stat st {};
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
+// Finds the host name of a DOS path component in a folder: by DOS name (or
+// alias) first, then by the exact host name, then by host name in any case.
+// Note: a folder that cannot be listed (searchable but not readable) is
+// probed for the name as given, in lower case and in upper case.
+bool FindComponent(const std::string& hostDir, const std::string& component,
+                   std::string& hostName) {
+  std::vector<FolderEntry> entries;
+  if (!ReadFolder(hostDir, entries)) {
+    std::string lower = component;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    for (const std::string& name : {component, lower, UpperAscii(component)})
+      if (HostExists(JoinHost(hostDir, name))) {
+        hostName = name;
+        return true;
+      }
+    return false;
+  }
+  for (const FolderEntry& e : entries)
+    if (SameIgnoringCase(e.dosName, component)) {
+      hostName = e.hostName;
+      return true;
+    }
+  for (const FolderEntry& e : entries)
+    if (e.hostName == component) {
+      hostName = e.hostName;
+      return true;
+    }
+  for (const FolderEntry& e : entries)
+    if (SameIgnoringCase(e.hostName, component)) {
+      hostName = e.hostName;
+      return true;
+    }
+  return false;
+}
+
+// Splits off an optional drive ("C:"); false for a letter that is no drive.
+bool SplitDrive(const std::string& path, std::string& rest) {
+  if (path.size() >= 2 && path[1] == ':') {
+    if (UpperAscii(path[0]) != 'C') return false;
+    rest = path.substr(2);
+  } else {
+    rest = path;
+  }
+  return true;
+}
+
+// Host path for the part of a DOS path after its drive: absolute from the
+// root or relative to C:'s current directory. "." is skipped and ".." taken
+// back lexically; ".." at the root fails, as on DOS.
+// Note: ".." after a linked folder goes back to where the link was, since
+// DOS knows no links; the new current directory is canonicalised after. Every component but the
+// last must be a folder; the last must merely exist.
+bool ResolveDosPath(const std::string& rest, std::string& hostPath) {
+  std::string built = DosFiles.hostCurrentDir;
+  size_t pos = 0;
+  if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+    built = "/";
+    pos = 1;
+  }
+  while (pos <= rest.size()) {
+    size_t end = rest.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = rest.size();
+    const std::string component = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (built == "/" || !IsHostFolder(built)) return false;
+      built = HostParent(built);
+      continue;
+    }
+    if (!IsHostFolder(built)) return false;
+    std::string hostName;
+    if (!FindComponent(built, component, hostName)) return false;
+    built = JoinHost(built, hostName);
+  }
+  if (!HostExists(built)) return false;
+  const bool endsInSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+  if (endsInSeparator && !IsHostFolder(built)) return false;
+  hostPath = built;
+  return true;
+}
+
+bool CanonicalFolder(const std::string& hostPath, std::string& canonical) {
+  char* real = realpath(hostPath.c_str(), nullptr);
+  if (real == nullptr) return false;
+  canonical = real;
+  free(real);
+  return IsHostFolder(canonical);
+}
+
+// DOS attribute of a host entry. Links are followed; one that cannot be
+// followed, and anything that is neither folder nor regular file, is a file.
+// Note: read-only is never given to folders: the picker lists as folders only
+// entries whose attribute is exactly 16, and folders the user may not write
+// (C:\HOME for an ordinary user) must still be listed and entered.
+uint8_t HostAttribute(const std::string& hostDir, const std::string& hostName) {
+  const std::string path = JoinHost(hostDir, hostName);
+  uint8_t attr = 0;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    attr = AttrDirectory;
+  } else {
+    attr = AttrArchive;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+      attr |= AttrReadOnly;
+  }
+  if (!hostName.empty() && hostName[0] == '.') attr |= AttrHidden;
+  return attr;
+}
+
+// DOS 8.3 match fields: 8 name and 3 extension characters, blanks for
+// missing ones.
+std::string MatchFields(const std::string& name, bool isPattern) {
+  std::string base, ext;
+  if (!isPattern && (name == "." || name == "..")) {
+    base = name;
+  } else {
+    const size_t dot = name.find('.');
+    base = name.substr(0, dot);
+    if (dot != std::string::npos) ext = name.substr(dot + 1);
+  }
+  std::string fields(11, ' ');
+  auto fill = [&](const std::string& part, size_t at, size_t width) {
+    for (size_t i = 0; i < width && i < part.size(); ++i) {
+      if (isPattern && part[i] == '*') {
+        for (size_t j = i; j < width; ++j) fields[at + j] = '?';
+        return;
+      }
+      fields[at + i] = UpperAscii(part[i]);
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return fields;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+void ResetDosFiles(const std::string& hostStartDir) {
+  DosFiles = DosFilesState{};
+  std::string canonical;
+  if (CanonicalFolder(hostStartDir, canonical)) DosFiles.hostCurrentDir = canonical;
+}
+
+char DosCurrentDrive() { return DosFiles.currentDrive; }
+
+bool DosGetCurrentDir(char drive, std::string& dir) {
+  if (UpperAscii(drive) != 'C') return false;
+  // Note: the whole path is given however long it gets; the screen cuts it.
+  std::string dos = "C:";
+  const std::string& host = DosFiles.hostCurrentDir;
+  std::string parent = "/";
+  size_t pos = 1;
+  while (pos < host.size()) {
+    size_t end = host.find('/', pos);
+    if (end == std::string::npos) end = host.size();
+    const std::string name = host.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty()) continue;
+    dos += "\\" + DosNameIn(parent, name);
+    parent = JoinHost(parent, name);
+  }
+  if (dos.size() == 2) dos += "\\";
+  dir = dos;
+  return true;
+}
+
+bool DosChangeDir(const std::string& path) {
+  if (path.empty()) return false;
+  std::string rest;
+  if (!SplitDrive(path, rest)) return false;
+  if (rest.empty()) {
+    DosFiles.currentDrive = 'C';
+    return true;
+  }
+  std::string hostPath, canonical;
+  if (!ResolveDosPath(rest, hostPath) || !CanonicalFolder(hostPath, canonical)) return false;
+  // Note: a folder that cannot be listed or searched is refused, so that the
+  // current directory is always one the picker can list; the root always
+  // succeeds, as the drive prompt needs it.
+  if (canonical != "/" && access(canonical.c_str(), R_OK | X_OK) != 0) return false;
+  DosFiles.currentDrive = 'C';
+  DosFiles.hostCurrentDir = canonical;
+  return true;
+}
+
+bool DosToHostPath(const std::string& dosPath, std::string& hostPath) {
+  std::string rest;
+  if (!SplitDrive(dosPath, rest)) return false;
+  return ResolveDosPath(rest, hostPath);
+}
+
+bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
+  if (pattern.empty() || name.empty()) return false;
+  const std::string want = MatchFields(pattern, true);
+  const std::string have = MatchFields(name, false);
+  for (size_t i = 0; i < want.size(); ++i)
+    if (want[i] != '?' && want[i] != have[i]) return false;
+  return true;
+}
+
+int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search,
+                 std::string& name, uint8_t& attr) {
+  search = DosSearch{};
+  const size_t cut = pattern.find_last_of("\\/:");
+  const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+  const std::string wildcard = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+
+  std::string hostDir;
+  if (!DosToHostPath(folder, hostDir) || !IsHostFolder(hostDir)) return DosPathNotFound;
+
+  auto offer = [&](const std::string& dosName, uint8_t entryAttr) {
+    if ((entryAttr & SpecialAttrs & ~attrMask) != 0) return;
+    if (!DosWildcardMatch(wildcard, dosName)) return;
+    search.names.push_back(dosName);
+    search.attrs.push_back(entryAttr);
+  };
+  // Note: a folder that cannot be read lists as empty, keeping "." and ".."
+  // where they belong, so the user can still leave it.
+  if (hostDir != "/") {
+    offer(".", AttrDirectory);
+    offer("..", AttrDirectory);
+  }
+  std::vector<FolderEntry> entries;
+  ReadFolder(hostDir, entries);
+  for (const FolderEntry& e : entries) offer(e.dosName, HostAttribute(hostDir, e.hostName));
+  return DosFindNext(search, name, attr);
+}
+
+int DosFindNext(DosSearch& search, std::string& name, uint8_t& attr) {
+  if (search.next >= search.names.size() || search.next >= search.attrs.size())
+    return DosNoMoreFiles;
+  name = search.names[search.next];
+  attr = search.attrs[search.next];
+  ++search.next;
+  return DosOk;
+}
+
+bool DosOpenFile(const std::string& path, DosFile& file) {
+  DosClose(file);
+  std::string hostPath;
+  if (!DosToHostPath(path, hostPath)) return false;
+  // O_NONBLOCK keeps a FIFO or a device from holding the open; it is refused
+  // by fstat right after.
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  file.fd = fd;
+  // Note: an empty file is at its end from the start, as DOS's end-of-file
+  // test reports it; the reader then sees only zero bytes.
+  file.atEnd = st.st_size == 0;
+  return true;
+}
+
+uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size) {
+  if (file.fd < 0 || buffer == nullptr) {
+    file.atEnd = true;
+    return 0;
+  }
+  uint32_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(file.fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // end of file, or a read error taken as the end
+    got += static_cast<uint32_t>(n);
+  }
+  if (got < size) {
+    file.atEnd = true;
+  } else {
+    // A block that ends exactly at the end of the file leaves it used up.
+    struct stat st {};
+    const off_t at = lseek(file.fd, 0, SEEK_CUR);
+    if (fstat(file.fd, &st) != 0 || at < 0 || at >= st.st_size) file.atEnd = true;
+  }
+  return got;
+}
+
+bool DosEof(const DosFile& file) { return file.fd < 0 || file.atEnd; }
+
+void DosClose(DosFile& file) {
+  CloseFd(file.fd);
+  file.atEnd = false;
+}

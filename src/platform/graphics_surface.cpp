@@ -1,0 +1,423 @@
+// The software graphics surface: the graphics kernel's operations (platform.h)
+// over two in-memory pages of 720 x 348 one-bit pixels, bit 7 leftmost. The
+// core draws through these; backends and snapshots read Surface.pages.
+// Coordinates are relative to the viewport; every point off screen is dropped.
+#include "platform/graphics_surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/backend.h"
+#include "platform/font8x8.h"
+
+SurfaceState Surface;
+
+void ResetSurface() { Surface = SurfaceState{}; }
+
+bool PixelLit(int page, int x, int y) {
+  if (page < 0 || page > 1 || x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) {
+    return false;
+  }
+  return (Surface.pages[page][y][x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+
+namespace {
+
+// Saved images carry width - 1 and height - 1 as 16-bit numbers.
+constexpr int64_t MaxImageSide = 65536;
+constexpr int ImageHeaderBytes = 4;
+
+// The light-slash hatch, top row first, laid on screen coordinates.
+constexpr uint8_t LightSlashTile[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+
+using PageRows = uint8_t[ScreenHeight][PageRowBytes];
+
+// Where drawing may land, in screen coordinates, bounds included.
+struct ClipRect {
+  int64_t left, top, right, bottom;
+};
+
+PageRows& ActiveRows(SurfaceState& s) { return s.pages[s.activePage == 1 ? 1 : 0]; }
+
+// The viewport when clipping is on (it always lies on screen), else the screen.
+ClipRect DrawingClip(const SurfaceState& s) {
+  if (s.view.clip) return {s.view.left, s.view.top, s.view.right, s.view.bottom};
+  return {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+}
+
+bool Inside(const ClipRect& c, int64_t x, int64_t y) {
+  return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+}
+
+void Plot(PageRows& rows, int64_t x, int64_t y, bool lit) {
+  uint8_t& cell = rows[y][x >> 3];
+  const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+  cell = lit ? static_cast<uint8_t>(cell | mask) : static_cast<uint8_t>(cell & ~mask);
+}
+
+// Writes the bits of value selected by mask into one byte of a row.
+void MergeByte(uint8_t& cell, uint8_t value, uint8_t mask) {
+  cell = static_cast<uint8_t>((cell & ~mask) | (value & mask));
+}
+
+// Fills pixels left..right (on screen) of one row with the byte pattern value,
+// whole bytes at a time.
+void FillSpan(uint8_t* row, int64_t left, int64_t right, uint8_t value) {
+  const int64_t firstByte = left >> 3, lastByte = right >> 3;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (left & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - (right & 7)));
+  if (firstByte == lastByte) {
+    MergeByte(row[firstByte], value, firstMask & lastMask);
+    return;
+  }
+  MergeByte(row[firstByte], value, firstMask);
+  if (lastByte - firstByte > 1) {
+    std::memset(row + firstByte + 1, value, static_cast<size_t>(lastByte - firstByte - 1));
+  }
+  MergeByte(row[lastByte], value, lastMask);
+}
+
+// The byte the current fill paints on screen row y: 1 bits in the fill
+// colour, 0 bits black.
+uint8_t FillByte(const SurfaceState& s, int64_t y) {
+  if (s.fillColour == 0) return 0x00;
+  switch (s.fillPattern) {
+    case 0:
+      return 0x00;  // the empty fill is the background colour
+    case LightSlashFill:
+      return LightSlashTile[y & 7];
+    default:
+      // Note: the viewer uses only the empty, solid and light-slash fills;
+      // any other pattern number fills solid rather than leaving holes.
+      return 0xFF;
+  }
+}
+
+// A line in screen coordinates, end points included, one pixel wide.
+// Note: the pixel for each step along the major axis is the minor offset
+// i * dMinor / dMajor rounded half up, taken from the end with the smaller
+// major coordinate, so a line and its reverse light the same pixels. Only the
+// steps that fall inside the clip are walked, so far-off end points cost
+// nothing.
+void DrawLine(SurfaceState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  const ClipRect c = DrawingClip(s);
+  PageRows& rows = ActiveRows(s);
+  const bool lit = s.colour != 0;
+  const bool xMajor = (x2 > x1 ? x2 - x1 : x1 - x2) >= (y2 > y1 ? y2 - y1 : y1 - y2);
+  int64_t major1 = xMajor ? x1 : y1, minor1 = xMajor ? y1 : x1;
+  int64_t major2 = xMajor ? x2 : y2, minor2 = xMajor ? y2 : x2;
+  if (major2 < major1) {
+    std::swap(major1, major2);
+    std::swap(minor1, minor2);
+  }
+  const int64_t dMajor = major2 - major1;
+  const int64_t dMinor = minor2 >= minor1 ? minor2 - minor1 : minor1 - minor2;
+  const int64_t minorStep = minor2 >= minor1 ? 1 : -1;
+  const int64_t majorLo = xMajor ? c.left : c.top, majorHi = xMajor ? c.right : c.bottom;
+
+  const int64_t first = std::max<int64_t>(0, majorLo - major1);
+  const int64_t last = std::min<int64_t>(dMajor, majorHi - major1);
+  if (first > last) return;
+  if (dMajor == 0) {
+    if (Inside(c, x1, y1)) Plot(rows, x1, y1, lit);
+    return;
+  }
+  // Offset of step i: floor((2 i dMinor + dMajor) / (2 dMajor)), kept as a
+  // quotient and a remainder from the first step on.
+  const int64_t denominator = 2 * dMajor;
+  __extension__ typedef __int128 Wide;
+  const Wide numerator = static_cast<Wide>(2) * first * dMinor + dMajor;
+  int64_t offset = static_cast<int64_t>(numerator / denominator);
+  int64_t remainder = static_cast<int64_t>(numerator % denominator);
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t major = major1 + i;
+    const int64_t minor = minor1 + minorStep * offset;
+    const int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
+    if (Inside(c, x, y)) Plot(rows, x, y, lit);
+    remainder += 2 * dMinor;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++offset;
+    }
+  }
+}
+
+int SaturateToInt(int64_t v) {
+  return static_cast<int>(
+      std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Eight pixels of a screen row starting at x, leftmost in bit 7; pixels off
+// the row read as 0.
+uint8_t ReadEight(const uint8_t* row, int64_t x) {
+  if (x <= -8 || x >= ScreenWidth) return 0;
+  const int64_t byte = x >> 3;
+  const int shift = static_cast<int>(x & 7);
+  const unsigned hi = (byte >= 0) ? row[byte] : 0u;
+  const unsigned lo = (shift != 0 && byte + 1 < PageRowBytes) ? row[byte + 1] : 0u;
+  return static_cast<uint8_t>((hi << shift) | (lo >> (8 - shift)));
+}
+
+// Writes the pixels of bits selected by mask at x..x+7 of a screen row,
+// keeping only those within clipLeft..clipRight (which lie on the row).
+void WriteEight(uint8_t* row, int64_t x, uint8_t bits, uint8_t mask, int64_t clipLeft,
+                int64_t clipRight) {
+  const int64_t firstAllowed = clipLeft - x, lastAllowed = clipRight - x;
+  if (firstAllowed > 7 || lastAllowed < 0) return;
+  if (firstAllowed > 0) mask &= static_cast<uint8_t>(0xFF >> firstAllowed);
+  if (lastAllowed < 7) mask &= static_cast<uint8_t>(0xFF << (7 - lastAllowed));
+  if (mask == 0) return;
+  const int64_t byte = x >> 3;
+  const int shift = static_cast<int>(x & 7);
+  if (byte >= 0 && byte < PageRowBytes) {
+    MergeByte(row[byte], static_cast<uint8_t>(bits >> shift), static_cast<uint8_t>(mask >> shift));
+  }
+  if (shift != 0 && byte + 1 >= 0 && byte + 1 < PageRowBytes) {
+    MergeByte(row[byte + 1], static_cast<uint8_t>(bits << (8 - shift)),
+              static_cast<uint8_t>(mask << (8 - shift)));
+  }
+}
+
+// Width and height of the rectangle between two corners in either order.
+void ImageSides(int x1, int y1, int x2, int y2, int64_t& width, int64_t& height) {
+  width = (x2 > x1 ? int64_t{x2} - x1 : int64_t{x1} - x2) + 1;
+  height = (y2 > y1 ? int64_t{y2} - y1 : int64_t{y1} - y2) + 1;
+}
+
+int64_t ImageBytes(int64_t width, int64_t height) {
+  return ImageHeaderBytes + height * ((width + 7) / 8);
+}
+
+}  // namespace
+
+void RegisterBGIdriver() {
+  // The surface is built in; there is no driver to register.
+}
+
+void InitGraph() {
+  SurfaceState& s = Surface;
+  std::memset(s.pages, 0, sizeof s.pages);
+  s.graphicsMode = true;
+  s.graphicsEverOn = true;
+  s.activePage = 0;
+  s.visualPage = 0;
+  s.colour = 1;
+  s.fillPattern = SolidFill;
+  s.fillColour = 1;
+  s.curX = 0;
+  s.curY = 0;
+  s.view = ViewSettings{};
+}
+
+// Note: the pages keep their content when graphics mode ends, so a snapshot
+// of the last picture still shows it; closing twice or before InitGraph is
+// harmless.
+void CloseGraph() { Surface.graphicsMode = false; }
+
+void RestoreCrtMode() { Surface.graphicsMode = false; }
+
+// Note: any nonzero colour lights pixels, zero draws black: the screen has
+// only the two.
+void SetColor(int16_t colour) { Surface.colour = colour; }
+
+// Note: the screen has pages 0 and 1 only; any other page number is ignored.
+void SetVisualPage(int16_t page) {
+  if (page == 0 || page == 1) Surface.visualPage = page;
+}
+
+void SetActivePage(int16_t page) {
+  if (page == 0 || page == 1) Surface.activePage = page;
+}
+
+void SetFillStyle(int16_t pattern, int16_t colour) {
+  Surface.fillPattern = pattern;
+  Surface.fillColour = colour;
+}
+
+void Bar(int x1, int y1, int x2, int y2) {
+  SurfaceState& s = Surface;
+  const ClipRect c = DrawingClip(s);
+  const int64_t left = std::max<int64_t>(int64_t{std::min(x1, x2)} + s.view.left, c.left);
+  const int64_t right = std::min<int64_t>(int64_t{std::max(x1, x2)} + s.view.left, c.right);
+  const int64_t top = std::max<int64_t>(int64_t{std::min(y1, y2)} + s.view.top, c.top);
+  const int64_t bottom = std::min<int64_t>(int64_t{std::max(y1, y2)} + s.view.top, c.bottom);
+  if (left > right || top > bottom) return;
+  PageRows& rows = ActiveRows(s);
+  for (int64_t y = top; y <= bottom; ++y) FillSpan(rows[y], left, right, FillByte(s, y));
+}
+
+void Rectangle(int x1, int y1, int x2, int y2) {
+  const SurfaceState& s = Surface;
+  const int64_t left = int64_t{x1} + s.view.left, right = int64_t{x2} + s.view.left;
+  const int64_t top = int64_t{y1} + s.view.top, bottom = int64_t{y2} + s.view.top;
+  DrawLine(Surface, left, top, right, top);
+  DrawLine(Surface, right, top, right, bottom);
+  DrawLine(Surface, right, bottom, left, bottom);
+  DrawLine(Surface, left, bottom, left, top);
+}
+
+void Line(int x1, int y1, int x2, int y2) {
+  SurfaceState& s = Surface;
+  DrawLine(s, int64_t{x1} + s.view.left, int64_t{y1} + s.view.top, int64_t{x2} + s.view.left,
+           int64_t{y2} + s.view.top);
+}
+
+void MoveTo(int x, int y) {
+  Surface.curX = x;
+  Surface.curY = y;
+}
+
+void LineTo(int x, int y) {
+  SurfaceState& s = Surface;
+  Line(s.curX, s.curY, x, y);
+  s.curX = x;
+  s.curY = y;
+}
+
+// Note: a relative move past the range of int draws the exact line but keeps
+// the current position at the nearest representable point.
+void LineRel(int dx, int dy) {
+  SurfaceState& s = Surface;
+  const int64_t toX = int64_t{s.curX} + dx, toY = int64_t{s.curY} + dy;
+  DrawLine(s, int64_t{s.curX} + s.view.left, int64_t{s.curY} + s.view.top, toX + s.view.left,
+           toY + s.view.top);
+  s.curX = SaturateToInt(toX);
+  s.curY = SaturateToInt(toY);
+}
+
+void PutPixel(int x, int y, int16_t colour) {
+  SurfaceState& s = Surface;
+  const int64_t sx = int64_t{x} + s.view.left, sy = int64_t{y} + s.view.top;
+  if (!Inside(DrawingClip(s), sx, sy)) return;
+  Plot(ActiveRows(s), sx, sy, colour != 0);
+}
+
+// Note: a character is drawn only when its whole 8 x 8 cell lies inside the
+// clip (the viewport with clipping on, else the screen); a byte outside
+// 32..126 has no glyph and draws nothing but still takes its cell.
+void OutTextXY(int x, int y, std::string_view text) {
+  BackendTextDrawn(x, y, text);
+  SurfaceState& s = Surface;
+  const ClipRect c = DrawingClip(s);
+  const int64_t top = int64_t{y} + s.view.top;
+  if (top < c.top || top + 7 > c.bottom) return;
+  PageRows& rows = ActiveRows(s);
+  const bool lit = s.colour != 0;
+  int64_t left = int64_t{x} + s.view.left;
+  for (const char ch : text) {
+    const int64_t cellLeft = left;
+    left += 8;
+    if (cellLeft + 7 > c.right) break;
+    const int code = static_cast<uint8_t>(ch);
+    if (cellLeft < c.left || code < FontFirstChar || code > FontLastChar) continue;
+    const uint8_t* glyph = Font8x8[code - FontFirstChar];
+    const int64_t byte = cellLeft >> 3;
+    const int shift = static_cast<int>(cellLeft & 7);
+    for (int r = 0; r < 8; ++r) {
+      uint8_t* row = rows[top + r];
+      const uint8_t bits = glyph[r];
+      MergeByte(row[byte], lit ? 0xFF : 0x00, static_cast<uint8_t>(bits >> shift));
+      if (shift != 0) {
+        MergeByte(row[byte + 1], lit ? 0xFF : 0x00, static_cast<uint8_t>(bits << (8 - shift)));
+      }
+    }
+  }
+}
+
+// Note: a rectangle wider or taller than the header can describe (65536) has
+// no size; the largest value stands for it, so no buffer is ever big enough.
+uint32_t ImageSize(int x1, int y1, int x2, int y2) {
+  int64_t width = 0, height = 0;
+  ImageSides(x1, y1, x2, y2, width, height);
+  if (width > MaxImageSide || height > MaxImageSide) return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(ImageBytes(width, height));
+}
+
+// Image layout:
+//   offset 0  uint16 LE  width - 1
+//   offset 2  uint16 LE  height - 1
+//   offset 4  rows top first, (width + 7) / 8 bytes each, leftmost pixel in
+//             bit 7, padding bits 0
+// Note: pixels off screen save as 0, and reading ignores the viewport's clip,
+// which only limits drawing.
+void GetImage(int x1, int y1, int x2, int y2, uint8_t* buffer, size_t bufferSize) {
+  int64_t width = 0, height = 0;
+  ImageSides(x1, y1, x2, y2, width, height);
+  if (buffer == nullptr || width > MaxImageSide || height > MaxImageSide) return;
+  const int64_t bytes = ImageBytes(width, height);
+  if (static_cast<uint64_t>(bytes) > bufferSize) return;
+
+  SurfaceState& s = Surface;
+  const int64_t left = int64_t{std::min(x1, x2)} + s.view.left;
+  const int64_t top = int64_t{std::min(y1, y2)} + s.view.top;
+  const int64_t rowBytes = (width + 7) / 8;
+  buffer[0] = static_cast<uint8_t>((width - 1) & 0xFF);
+  buffer[1] = static_cast<uint8_t>((width - 1) >> 8);
+  buffer[2] = static_cast<uint8_t>((height - 1) & 0xFF);
+  buffer[3] = static_cast<uint8_t>((height - 1) >> 8);
+  uint8_t* data = buffer + ImageHeaderBytes;
+  std::memset(data, 0, static_cast<size_t>(bytes - ImageHeaderBytes));
+
+  // Only rows and bytes that touch the screen need reading.
+  const int64_t firstRow = std::max<int64_t>(0, -top);
+  const int64_t lastRow = std::min<int64_t>(height - 1, ScreenHeight - 1 - top);
+  const int64_t firstByte = std::max<int64_t>(0, (-7 - left) >> 3);
+  const int64_t lastByte = std::min<int64_t>(rowBytes - 1, (ScreenWidth - 1 - left) >> 3);
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
+  const PageRows& rows = ActiveRows(s);
+  for (int64_t j = firstRow; j <= lastRow; ++j) {
+    uint8_t* out = data + j * rowBytes;
+    for (int64_t k = firstByte; k <= lastByte; ++k) out[k] = ReadEight(rows[top + j], left + 8 * k);
+    if (lastByte == rowBytes - 1) out[lastByte] &= lastMask;
+  }
+}
+
+// Note: a header that claims more rows than the buffer holds is refused and
+// nothing is drawn; the part of the image outside the clip is dropped.
+void PutImage(int x, int y, const uint8_t* buffer, size_t bufferSize) {
+  if (buffer == nullptr || bufferSize < static_cast<size_t>(ImageHeaderBytes)) return;
+  const int64_t width = (buffer[0] | (buffer[1] << 8)) + 1;
+  const int64_t height = (buffer[2] | (buffer[3] << 8)) + 1;
+  if (static_cast<uint64_t>(ImageBytes(width, height)) > bufferSize) return;
+
+  SurfaceState& s = Surface;
+  const ClipRect c = DrawingClip(s);
+  const int64_t left = int64_t{x} + s.view.left;
+  const int64_t top = int64_t{y} + s.view.top;
+  const int64_t rowBytes = (width + 7) / 8;
+  const int64_t firstRow = std::max<int64_t>(0, c.top - top);
+  const int64_t lastRow = std::min<int64_t>(height - 1, c.bottom - top);
+  const int64_t firstByte = std::max<int64_t>(0, (c.left - 7 - left) >> 3);
+  const int64_t lastByte = std::min<int64_t>(rowBytes - 1, (c.right - left) >> 3);
+  const uint8_t* data = buffer + ImageHeaderBytes;
+  PageRows& rows = ActiveRows(s);
+  for (int64_t j = firstRow; j <= lastRow; ++j) {
+    const uint8_t* in = data + j * rowBytes;
+    for (int64_t k = firstByte; k <= lastByte; ++k) {
+      const int64_t pixels = std::min<int64_t>(8, width - 8 * k);
+      const uint8_t mask = static_cast<uint8_t>(0xFF << (8 - pixels));
+      WriteEight(rows[top + j], left + 8 * k, in[k], mask, c.left, c.right);
+    }
+  }
+}
+
+void GetViewSettings(ViewSettings& settings) { settings = Surface.view; }
+
+// Note: a viewport that is empty or not wholly on screen is refused and the
+// old one kept, as the graphics kernel does; a new viewport puts the current
+// position at its top-left.
+void SetViewPort(int left, int top, int right, int bottom, bool clip) {
+  if (left < 0 || top < 0 || right >= ScreenWidth || bottom >= ScreenHeight || left > right ||
+      top > bottom) {
+    return;
+  }
+  SurfaceState& s = Surface;
+  s.view.left = static_cast<int16_t>(left);
+  s.view.top = static_cast<int16_t>(top);
+  s.view.right = static_cast<int16_t>(right);
+  s.view.bottom = static_cast<int16_t>(bottom);
+  s.view.clip = clip;
+  s.curX = 0;
+  s.curY = 0;
+}

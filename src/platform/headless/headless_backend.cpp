@@ -1,0 +1,136 @@
+// The headless backend: the keyboard is a script played like a user who types
+// only when the viewer is idle, "~N KEY" steps are typed while it works, and
+// bells, snapshots and traced text go to the transcript.
+#include "platform/headless/headless_backend.h"
+
+#include <cstdio>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/headless/snapshot.h"
+#include "platform/keyboard.h"
+
+HeadlessBackendState Headless;
+
+namespace {
+
+void TypeKey(const ScriptStep& key) {
+  if (key.kind == ScriptStep::ExtendedKey) {
+    PushExtendedKey(key.code);
+  } else {
+    PushKey(key.code);
+  }
+}
+
+// The "~N KEY" step at the script's position, if any, is armed now; "~0 KEY"
+// is typed at once, and a "~N KEY" right after it is armed in turn.
+void ArmFollowingDelay(HeadlessBackendState& state) {
+  while (!state.armed && state.next + 1 < state.steps.size() &&
+         state.steps[state.next].kind == ScriptStep::Delayed && IsKeyStep(state.steps[state.next + 1])) {
+    const uint32_t polls = state.steps[state.next].polls;
+    const ScriptStep key = state.steps[state.next + 1];
+    state.next += 2;
+    if (polls == 0) {
+      TypeKey(key);
+    } else {
+      state.armed = true;
+      state.pollsLeft = polls;
+      state.armedKey = key;
+    }
+  }
+}
+
+void TypeArmedKey(HeadlessBackendState& state) {
+  state.armed = false;
+  TypeKey(state.armedKey);
+  ArmFollowingDelay(state);
+}
+
+}  // namespace
+
+bool IsKeyStep(const ScriptStep& step) {
+  return step.kind == ScriptStep::Key || step.kind == ScriptStep::ExtendedKey;
+}
+
+void ResetHeadlessBackend(const std::vector<ScriptStep>& steps, const std::string& outDir,
+                          bool echo, bool trace) {
+  Headless = HeadlessBackendState{};
+  Headless.steps = steps;
+  Headless.outDir = outDir.empty() ? "." : outDir;
+  Headless.echo = echo;
+  Headless.trace = trace;
+}
+
+void TranscriptLine(std::string_view line) {
+  Headless.transcript.append(line);
+  Headless.transcript += '\n';
+  if (Headless.echo) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+}
+
+void RunnerError(std::string_view line) {
+  Headless.failed = true;
+  Headless.errors.append(line);
+  Headless.errors += '\n';
+  if (Headless.echo) {
+    std::fprintf(stderr, "duoscope-headless: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+  }
+}
+
+void BackendWaitForKey() {
+  HeadlessBackendState& state = Headless;
+  if (state.armed) {
+    TypeArmedKey(state);
+    return;
+  }
+  while (state.next < state.steps.size()) {
+    const ScriptStep step = state.steps[state.next];
+    ++state.next;
+    if (IsKeyStep(step)) {
+      TypeKey(step);
+      ArmFollowingDelay(state);
+      return;
+    }
+    if (step.kind == ScriptStep::Delayed) {
+      // Reached while the program waits: nothing is left to poll for, so
+      // the key is typed at once.
+      if (state.next < state.steps.size() && IsKeyStep(state.steps[state.next])) {
+        TypeKey(state.steps[state.next]);
+        ++state.next;
+        ArmFollowingDelay(state);
+        return;
+      }
+      continue;
+    }
+    TakeSnapshot(step, state.outDir);
+    TranscriptLine("snap " + step.name);
+  }
+  TranscriptLine("end of script");
+  throw ScriptEnded{};
+}
+
+void BackendPolled() {
+  HeadlessBackendState& state = Headless;
+  if (!state.armed) return;
+  if (state.pollsLeft > 0) {
+    --state.pollsLeft;
+    return;
+  }
+  TypeArmedKey(state);
+}
+
+void BackendBeep() { TranscriptLine("beep"); }
+
+void BackendTextDrawn(int x, int y, std::string_view text) {
+  if (!Headless.trace) return;
+  // Note: the text is shown as the screen's own characters (code page 437 in
+  // UTF-8, like the text snapshot), so a control byte in it can never break
+  // the transcript's one line per event.
+  std::string line = "text " + std::to_string(x) + " " + std::to_string(y) + " ";
+  for (char c : text) line += Cp437ToUtf8(static_cast<uint8_t>(c));
+  TranscriptLine(line);
+}

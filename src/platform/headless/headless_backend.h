@@ -1,0 +1,36 @@
+// The headless backend's own state: the script being played, the key armed
+// by a "~N KEY" step, where snapshots go and the transcript. The runner sets
+// it up; the backend functions of platform/backend.h play it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless/headless_runner.h"
+
+struct HeadlessBackendState {
+  std::vector<ScriptStep> steps;  // the whole script, in order
+  size_t next = 0;                // first step not yet carried out
+  bool armed = false;             // a "~N KEY" key waits for its polls
+  uint32_t pollsLeft = 0;         // polls still to pass before it is typed
+  ScriptStep armedKey;            // the key step it will type
+  std::string outDir = ".";       // folder snapshots are written into
+  bool echo = true;               // print the transcript on stdout as well
+  bool trace = false;             // "text X Y STRING" for every OutTextXY
+  bool failed = false;            // a snapshot could not be written
+  std::string transcript;         // every line printed, "\n" after each
+  std::string errors;             // runner errors, one line each
+};
+
+extern HeadlessBackendState Headless;
+
+// Starts a script from its first step; nothing armed, empty transcript.
+void ResetHeadlessBackend(const std::vector<ScriptStep>& steps, const std::string& outDir,
+                          bool echo, bool trace);
+// One transcript line: collected, and printed (flushed) when echoing.
+void TranscriptLine(std::string_view line);
+// One runner error: collected, and printed on stderr when echoing.
+void RunnerError(std::string_view line);
+bool IsKeyStep(const ScriptStep& step);

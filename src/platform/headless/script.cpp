@@ -1,0 +1,198 @@
+// The headless runner's script language: white-space separated steps, "#"
+// comments, keys by character, name, chr:N or ext:N, "~N KEY" for a key typed
+// after N polls, and the @ snapshot steps. Parsed in full before the viewer
+// starts, so a bad script never runs half-way.
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless/headless_runner.h"
+
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  ScriptStep::Kind kind;
+  uint8_t code;
+};
+
+constexpr KeyName KeyNames[] = {
+    {"ESC", ScriptStep::Key, 27},          {"ENTER", ScriptStep::Key, 13},
+    {"TAB", ScriptStep::Key, 9},           {"SPACE", ScriptStep::Key, 32},
+    {"BKSP", ScriptStep::Key, 8},          {"F1", ScriptStep::ExtendedKey, 59},
+    {"F2", ScriptStep::ExtendedKey, 60},   {"F3", ScriptStep::ExtendedKey, 61},
+    {"F4", ScriptStep::ExtendedKey, 62},   {"F5", ScriptStep::ExtendedKey, 63},
+    {"F6", ScriptStep::ExtendedKey, 64},   {"F7", ScriptStep::ExtendedKey, 65},
+    {"F8", ScriptStep::ExtendedKey, 66},   {"F9", ScriptStep::ExtendedKey, 67},
+    {"F10", ScriptStep::ExtendedKey, 68},  {"UP", ScriptStep::ExtendedKey, 72},
+    {"DOWN", ScriptStep::ExtendedKey, 80}, {"LEFT", ScriptStep::ExtendedKey, 75},
+    {"RIGHT", ScriptStep::ExtendedKey, 77}, {"HOME", ScriptStep::ExtendedKey, 71},
+    {"END", ScriptStep::ExtendedKey, 79},  {"PGUP", ScriptStep::ExtendedKey, 73},
+    {"PGDN", ScriptStep::ExtendedKey, 81}, {"INS", ScriptStep::ExtendedKey, 82},
+    {"DEL", ScriptStep::ExtendedKey, 83},
+};
+
+struct Token {
+  std::string text;
+  int line = 1;
+};
+
+std::vector<Token> SplitTokens(const std::string& text) {
+  std::vector<Token> tokens;
+  int line = 1;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else {
+      Token token;
+      token.line = line;
+      // Note: "#" ends a step as well as starting a comment, so "a#b" is the
+      // key "a" and a comment; the key "#" itself is typed as chr:35.
+      while (i < text.size() && text[i] != '#' && !std::isspace(static_cast<unsigned char>(text[i]))) {
+        token.text += text[i];
+        ++i;
+      }
+      tokens.push_back(token);
+    }
+  }
+  return tokens;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Decimal digits only, at most limit; false for anything else.
+bool ParseDecimal(std::string_view digits, uint64_t limit, uint64_t& value) {
+  if (digits.empty()) return false;
+  value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string At(const Token& token) { return "script line " + std::to_string(token.line) + ": "; }
+
+// A key step; false with a message when the token is no key.
+bool ParseKey(const Token& token, ScriptStep& step, std::string& error) {
+  const std::string& text = token.text;
+  // Note: only ASCII 33..126 count as printable single characters; any
+  // other byte is typed with chr:N, so a script means the same in every
+  // text encoding.
+  if (text.size() == 1 && text[0] >= 33 && text[0] <= 126) {
+    step.kind = ScriptStep::Key;
+    step.code = static_cast<uint8_t>(text[0]);
+    return true;
+  }
+  const std::string upper = Upper(text);
+  for (const KeyName& key : KeyNames) {
+    if (upper == key.name) {
+      step.kind = key.kind;
+      step.code = key.code;
+      return true;
+    }
+  }
+  const bool isChr = upper.rfind("CHR:", 0) == 0;
+  const bool isExt = upper.rfind("EXT:", 0) == 0;
+  if (isChr || isExt) {
+    uint64_t value = 0;
+    if (!ParseDecimal(std::string_view(text).substr(4), 255, value)) {
+      error = At(token) + "bad number in " + Quoted(text) + " (want 0..255)";
+      return false;
+    }
+    step.kind = isChr ? ScriptStep::Key : ScriptStep::ExtendedKey;
+    step.code = static_cast<uint8_t>(value);
+    return true;
+  }
+  error = At(token) + "unknown step " + Quoted(text);
+  return false;
+}
+
+// Note: a snapshot name must stay a plain file name inside the --out folder,
+// so names with "/" and the names "." and ".." are refused; so is a name
+// beginning with "@", which is far more likely a forgotten name than meant.
+bool ValidSnapshotName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name[0] == '@') return false;
+  return name.find('/') == std::string::npos;
+}
+
+bool ParseSteps(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
+  const std::vector<Token> tokens = SplitTokens(text);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    ScriptStep step;
+    if (token.text[0] == '@' && token.text.size() > 1) {
+      const std::string word = Upper(token.text);
+      if (word == "@SNAP") {
+        step.kind = ScriptStep::Snap;
+      } else if (word == "@PAGES") {
+        step.kind = ScriptStep::Pages;
+      } else if (word == "@STORE") {
+        step.kind = ScriptStep::Store;
+      } else if (word == "@STATE") {
+        step.kind = ScriptStep::State;
+      } else {
+        error = At(token) + "unknown step " + Quoted(token.text);
+        return false;
+      }
+      if (i + 1 >= tokens.size() || !ValidSnapshotName(tokens[i + 1].text)) {
+        error = At(token) + Quoted(token.text) + " needs a file name";
+        return false;
+      }
+      step.name = tokens[++i].text;
+      steps.push_back(step);
+    } else if (token.text[0] == '~' && token.text.size() > 1) {
+      uint64_t polls = 0;
+      if (!ParseDecimal(std::string_view(token.text).substr(1), UINT32_MAX, polls)) {
+        error = At(token) + "bad poll count in " + Quoted(token.text);
+        return false;
+      }
+      if (i + 1 >= tokens.size()) {
+        error = At(token) + Quoted(token.text) + " needs a key after it";
+        return false;
+      }
+      ScriptStep key;
+      std::string keyError;
+      if (!ParseKey(tokens[i + 1], key, keyError)) {
+        error = At(token) + Quoted(token.text) + " needs a key after it, not " + Quoted(tokens[i + 1].text);
+        return false;
+      }
+      step.kind = ScriptStep::Delayed;
+      step.polls = static_cast<uint32_t>(polls);
+      steps.push_back(step);
+      steps.push_back(key);
+      ++i;
+    } else {
+      if (!ParseKey(token, step, error)) return false;
+      steps.push_back(step);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
+  steps.clear();
+  error.clear();
+  if (ParseSteps(text, steps, error)) return true;
+  steps.clear();
+  return false;
+}

@@ -1,0 +1,531 @@
+// The software graphics surface: fills and hatches, lines, text, saved
+// images, pages and the viewport, and above all that nothing drawn off
+// screen ever reaches another row or the other page. Also the golden-picture
+// comparison that the other tests rely on.
+#include "platform/graphics_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "picture_diff.h"
+#include "platform/font8x8.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+class GraphicsSurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
+    ResetSurface();
+    InitGraph();
+  }
+};
+
+int CountLit(int page) {
+  int count = 0;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) count += PixelLit(page, x, y) ? 1 : 0;
+  }
+  return count;
+}
+
+// A whole page whose pixels are lit where want says.
+Picture PageWhere(bool (*want)(int x, int y)) {
+  Picture picture(ScreenWidth, ScreenHeight);
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) picture.Set(x, y, want(x, y));
+  }
+  return picture;
+}
+
+// Fills a page with irregular content so that a shifted or swapped copy shows.
+void ScramblePage(int page, uint32_t seed) {
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int b = 0; b < PageRowBytes; ++b) {
+      seed = seed * 1103515245u + 12345u;
+      Surface.pages[page][y][b] = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+}
+
+bool LightSlashAt(int x, int y) { return (x % 8) + (y % 8) == 7; }
+
+TEST_F(GraphicsSurfaceTest, BarFillsTheSameWhicheverCornerComesFirst) {
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2;
+  } cases[] = {
+      {"top-left first", 10, 5, 17, 9},
+      {"bottom-right first", 17, 9, 10, 5},
+      {"top-right first", 17, 5, 10, 9},
+      {"bottom-left first", 10, 9, 17, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitGraph();
+    Bar(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_TRUE(PicturesMatch(
+        CapturePage(0),
+        PageWhere([](int x, int y) { return x >= 10 && x <= 17 && y >= 5 && y <= 9; }), c.name));
+  }
+}
+
+TEST_F(GraphicsSurfaceTest, SolidBarCoversExactlyItsColumnsAtEveryByteAlignment) {
+  // Spans that start and end inside a byte, on byte edges, within one byte
+  // and across the whole row: the byte masks must neither fall short nor
+  // spill over.
+  struct Case {
+    const char* name;
+    int left, right;
+  } cases[] = {
+      {"inside one byte", 2, 4}, {"one whole byte", 8, 15}, {"one pixel", 13, 13},
+      {"odd to odd", 3, 700},    {"whole row", 0, 719},     {"last pixel", 719, 719},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitGraph();
+    Bar(c.left, 1, c.right, 2);
+    for (int x = 0; x < ScreenWidth; ++x) {
+      const bool want = x >= c.left && x <= c.right;
+      ASSERT_EQ(PixelLit(0, x, 1), want) << "x " << x << ": have " << !want << ", want " << want;
+      ASSERT_EQ(PixelLit(0, x, 2), want) << "x " << x;
+    }
+    EXPECT_EQ(CountLit(0), 2 * (c.right - c.left + 1));
+  }
+}
+
+TEST_F(GraphicsSurfaceTest, LightSlashHatchIsLaidOnTheScreenNotOnTheBar) {
+  // A lit square first, so that the hatch's 0 bits must paint black; the bar
+  // starts at (3, 5), off the tile grid, and still shows the screen-aligned
+  // tile (lit where x mod 8 + y mod 8 = 7).
+  Bar(0, 0, 15, 15);
+  SetFillStyle(LightSlashFill, 1);
+  Bar(3, 5, 12, 14);
+  EXPECT_TRUE(PageMatches(0, 0, 0,
+                          {
+                              "################",  // 0
+                              "################",
+                              "################",
+                              "################",
+                              "################",
+                              "###.......#..###",  // 5
+                              "###......#...###",
+                              "###.....#....###",
+                              "###....#.....###",  // 8
+                              "###...#......###",
+                              "###..#.......###",
+                              "###.#.......####",
+                              "####.......#.###",
+                              "###.......#..###",
+                              "###......#...###",  // 14
+                              "################",
+                          }));
+}
+
+TEST_F(GraphicsSurfaceTest, FillStylesPaintZeroBitsBlack) {
+  struct Case {
+    const char* name;
+    int16_t pattern, colour;
+    bool (*want)(int x, int y);
+  } cases[] = {
+      {"solid lit", SolidFill, 1, [](int, int) { return true; }},
+      {"solid black", SolidFill, 0, [](int, int) { return false; }},
+      {"empty fill", 0, 1, [](int, int) { return false; }},
+      {"hatch", LightSlashFill, 1, LightSlashAt},
+      {"hatch in black", LightSlashFill, 0, [](int, int) { return false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitGraph();
+    Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    SetFillStyle(c.pattern, c.colour);
+    Bar(100, 100, 139, 131);
+    for (int y = 96; y < 136; ++y) {
+      for (int x = 96; x < 144; ++x) {
+        const bool inside = x >= 100 && x <= 139 && y >= 100 && y <= 131;
+        const bool want = inside ? c.want(x, y) : true;
+        ASSERT_EQ(PixelLit(0, x, y), want) << "(" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+TEST_F(GraphicsSurfaceTest, DrawingOffScreenTouchesNoOtherRowOrPage) {
+  struct Case {
+    const char* name;
+    void (*draw)();
+    bool (*want)(int x, int y);
+  } cases[] = {
+      {"pixel right of row 0", [] { PutPixel(720, 0, 1); }, [](int, int) { return false; }},
+      {"pixel left of row 1", [] { PutPixel(-1, 1, 1); }, [](int, int) { return false; }},
+      {"pixel below the last row", [] { PutPixel(0, 348, 1); }, [](int, int) { return false; }},
+      {"pixel above the first row", [] { PutPixel(5, -1, 1); }, [](int, int) { return false; }},
+      {"bar reaching x 734 and rows 348..357", [] { Bar(712, 340, 734, 357); },
+       [](int x, int y) { return x >= 712 && y >= 340; }},
+      {"bar on rows 348..357 only", [] { Bar(0, 348, 719, 357); }, [](int, int) { return false; }},
+      {"hatched bar above the screen",
+       [] {
+         SetFillStyle(LightSlashFill, 1);
+         Bar(-20, -9, 30, 3);
+       },
+       [](int x, int y) { return x <= 30 && y <= 3 && LightSlashAt(x, y); }},
+      {"horizontal line past both ends", [] { Line(-5, 3, 725, 3); },
+       [](int, int y) { return y == 3; }},
+      {"vertical line past both ends", [] { Line(4, -9, 4, 400); },
+       [](int x, int) { return x == 4; }},
+      {"diagonal from above the corner", [] { Line(-10, -10, 10, 10); },
+       [](int x, int y) { return x == y && x <= 10; }},
+      {"anti-diagonal through two edges", [] { Line(730, -10, -10, 730); },
+       [](int x, int y) { return x + y == 720; }},
+      {"far-off end points", [] { Line(-2000000000, 7, 2000000000, 7); },
+       [](int, int y) { return y == 7; }},
+      {"rectangle past the corner", [] { Rectangle(710, 340, 730, 360); },
+       [](int x, int y) { return (x == 710 && y >= 340) || (y == 340 && x >= 710); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitGraph();
+    c.draw();
+    EXPECT_TRUE(PicturesMatch(CapturePage(0), PageWhere(c.want), c.name));
+    EXPECT_EQ(CountLit(1), 0) << "the other page changed";
+  }
+}
+
+TEST_F(GraphicsSurfaceTest, LinesLightTheSamePixelsInEitherDirection) {
+  // Slopes 3/7 and 6/2 so that rounding of every step shows.
+  const std::vector<std::string> shallow = {
+      "##......",
+      "..##....",
+      "....##..",
+      "......##",
+  };
+  const std::vector<std::string> steep = {
+      ".#...", ".#...", "..#..", "..#..", "..#..", "...#.", "...#.",
+  };
+  Line(0, 0, 7, 3);
+  EXPECT_TRUE(PageMatches(0, 0, 0, shallow, "shallow"));
+  InitGraph();
+  Line(7, 3, 0, 0);
+  EXPECT_TRUE(PageMatches(0, 0, 0, shallow, "shallow reversed"));
+  InitGraph();
+  Line(1, 0, 3, 6);
+  EXPECT_TRUE(PageMatches(0, 0, 0, steep, "steep"));
+  InitGraph();
+  Line(3, 6, 1, 0);
+  EXPECT_TRUE(PageMatches(0, 0, 0, steep, "steep reversed"));
+}
+
+TEST_F(GraphicsSurfaceTest, LinesFromTheCurrentPositionMoveIt) {
+  MoveTo(2, 1);
+  LineTo(6, 1);
+  LineRel(0, 3);
+  LineRel(-4, 0);
+  EXPECT_EQ(Surface.curX, 2);
+  EXPECT_EQ(Surface.curY, 4);
+  Rectangle(8, 4, 10, 1);  // corners given bottom-right first
+  EXPECT_TRUE(PageMatches(0, 0, 0,
+                          {
+                              "............",
+                              "..#####.###.",
+                              "......#.#.#.",
+                              "......#.#.#.",
+                              "..#####.###.",
+                              "............",
+                          }));
+}
+
+TEST_F(GraphicsSurfaceTest, PutPixelClearsWithColourZero) {
+  Bar(0, 0, 7, 0);
+  PutPixel(3, 0, 0);
+  PutPixel(9, 0, 1);
+  EXPECT_TRUE(PageMatches(0, 0, 0, {"###.####.#.."}));
+}
+
+TEST_F(GraphicsSurfaceTest, SavedImageRoundTripsItsOnScreenPart) {
+  // Rectangles on and off byte edges, partly off every side and the whole
+  // screen with the row below it; each is put back elsewhere too (dx, dy),
+  // over a lit page, so that copied 0 bits and stray writes both show.
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2, dx, dy;
+  } cases[] = {
+      {"byte aligned", 8, 3, 23, 10, 0, 0},
+      {"unaligned, 18 wide", 20, 9, 3, 5, 0, 0},
+      {"moved by an odd offset", 3, 5, 20, 9, 13, 7},
+      {"past the right and bottom", 700, 340, 740, 355, 0, 0},
+      {"past the left and top", -5, -3, 10, 4, 0, 0},
+      {"moved from off screen", -5, -3, 10, 4, 30, 20},
+      {"whole screen and one row more", 0, 0, 719, 348, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitGraph();
+    ScramblePage(0, 1234);
+    const Picture original = CapturePage(0);
+    const uint32_t size = ImageSize(c.x1, c.y1, c.x2, c.y2);
+    std::vector<uint8_t> buffer(size + 16, 0xEE);
+    GetImage(c.x1, c.y1, c.x2, c.y2, buffer.data(), size);
+    ASSERT_EQ(buffer[size], 0xEE) << "GetImage wrote past its size";
+
+    const int left = std::min(c.x1, c.x2), top = std::min(c.y1, c.y2);
+    const int width = std::abs(c.x2 - c.x1) + 1, height = std::abs(c.y2 - c.y1) + 1;
+    EXPECT_EQ(buffer[0] | (buffer[1] << 8), width - 1);
+    EXPECT_EQ(buffer[2] | (buffer[3] << 8), height - 1);
+    const int rowBytes = (width + 7) / 8;
+    for (int j = 0; j < height; ++j) {
+      for (int i = 0; i < rowBytes * 8; ++i) {
+        const bool bit = (buffer[4 + j * rowBytes + i / 8] & (0x80 >> (i % 8))) != 0;
+        const bool want = i < width && PixelLit(0, left + i, top + j);
+        ASSERT_EQ(bit, want) << "saved pixel (" << i << ", " << j << ")";
+      }
+    }
+
+    Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    Surface.pages[1][0][0] = 0x5A;
+    PutImage(left + c.dx, top + c.dy, buffer.data(), size);
+    Picture want(ScreenWidth, ScreenHeight);
+    for (int y = 0; y < ScreenHeight; ++y) {
+      for (int x = 0; x < ScreenWidth; ++x) {
+        const int i = x - left - c.dx, j = y - top - c.dy;
+        const bool inImage = i >= 0 && i < width && j >= 0 && j < height;
+        // Pixels saved from off screen come back dark.
+        const int fromX = x - c.dx, fromY = y - c.dy;
+        const bool fromScreen =
+            fromX >= 0 && fromX < ScreenWidth && fromY >= 0 && fromY < ScreenHeight;
+        want.Set(x, y, inImage ? fromScreen && original.At(fromX, fromY) : true);
+      }
+    }
+    EXPECT_TRUE(PicturesMatch(CapturePage(0), want, c.name));
+    EXPECT_EQ(Surface.pages[1][0][0], 0x5A) << "the other page changed";
+    EXPECT_EQ(CountLit(1), 4);
+  }
+}
+
+TEST_F(GraphicsSurfaceTest, ImageSizeCountsHeaderAndPaddedRows) {
+  EXPECT_EQ(ImageSize(0, 0, 719, 348), 31414u);
+  EXPECT_LE(ImageSize(0, 0, 719, 348), 32001u);
+  EXPECT_EQ(ImageSize(719, 348, 0, 0), 31414u);
+  EXPECT_EQ(ImageSize(5, 5, 5, 5), 5u);
+  EXPECT_EQ(ImageSize(0, 0, 8, 1), 8u);  // 9 wide: two bytes a row
+}
+
+TEST_F(GraphicsSurfaceTest, RefusedImagesStoreAndDrawNothing) {
+  ScramblePage(0, 99);
+  const Picture before = CapturePage(0);
+  const uint32_t size = ImageSize(10, 10, 30, 20);
+  std::vector<uint8_t> small(size - 1, 0xA5);
+  GetImage(10, 10, 30, 20, small.data(), small.size());
+  EXPECT_EQ(small, std::vector<uint8_t>(size - 1, 0xA5)) << "too small a buffer was written";
+
+  // A header claiming 21 x 11 in a buffer one byte short, and a stub of a
+  // header: both refused.
+  std::vector<uint8_t> claim(size - 1, 0xFF);
+  claim[0] = 20, claim[1] = 0, claim[2] = 10, claim[3] = 0;
+  PutImage(0, 0, claim.data(), claim.size());
+  PutImage(0, 0, claim.data(), 3);
+  PutImage(0, 0, nullptr, 100);
+  EXPECT_TRUE(PicturesMatch(CapturePage(0), before));
+}
+
+TEST_F(GraphicsSurfaceTest, TextSkipsCharactersNotWhollyOnScreen) {
+  struct Drawn {
+    char ch;
+    int x, y;
+  };
+  struct Case {
+    const char* name;
+    int x, y;
+    const char* text;
+    std::vector<Drawn> want;
+  } cases[] = {
+      {"right edge exactly", 704, 0, "AB", {{'A', 704, 0}, {'B', 712, 0}}},
+      {"second cell past the edge", 705, 0, "AB", {{'A', 705, 0}}},
+      {"first cell past the edge", 715, 0, "AB", {}},
+      {"bottom edge exactly", 0, 340, "gy", {{'g', 0, 340}, {'y', 8, 340}}},
+      {"cells past the bottom", 0, 342, "gy", {}},
+      {"first cell left of the screen", -3, 9, "AB", {{'B', 5, 9}}},
+      {"cells above the screen", 20, -1, "AB", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitGraph();
+    OutTextXY(c.x, c.y, c.text);
+    Picture want(ScreenWidth, ScreenHeight);
+    for (const Drawn& d : c.want) {
+      for (int r = 0; r < 8; ++r) {
+        for (int b = 0; b < 8; ++b) {
+          if (Font8x8[d.ch - FontFirstChar][r] & (0x80 >> b)) want.Set(d.x + b, d.y + r, true);
+        }
+      }
+    }
+    EXPECT_TRUE(PicturesMatch(CapturePage(0), want, c.name));
+    EXPECT_EQ(CountLit(1), 0);
+  }
+}
+
+TEST_F(GraphicsSurfaceTest, TextPaintsOnlyGlyphPixels) {
+  // Over a hatch the cell background must stay as it was; 'H' drawn at x 3
+  // has its bars at x 3 and 8 and its cross bar on row 3.
+  SetFillStyle(LightSlashFill, 1);
+  Bar(0, 0, 15, 7);
+  OutTextXY(3, 0, "H");
+  EXPECT_TRUE(PageMatches(0, 0, 0,
+                          {
+                              "...#...##......#",
+                              "...#..#.#.....#.",
+                              "...#.#..#....#..",
+                              "...######...#...",
+                              "...#....#..#....",
+                              "..##....#.#.....",
+                              ".#.#....##......",
+                              "#.......#.......",
+                          }));
+}
+
+TEST_F(GraphicsSurfaceTest, TextIsTracedOncePerCallAsGiven) {
+  ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/true);
+  OutTextXY(715, 342, "AB");
+  OutTextXY(-3, 9, "");
+  EXPECT_EQ(Headless.transcript, "text 715 342 AB\ntext -3 9 \n");
+}
+
+TEST_F(GraphicsSurfaceTest, PagesAreDrawnAndShownIndependently) {
+  SetActivePage(1);
+  SetVisualPage(1);
+  Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+  SetActivePage(0);
+  PutPixel(5, 5, 1);
+  SetActivePage(2);  // no such page: still drawing on page 0
+  PutPixel(6, 5, 1);
+  EXPECT_EQ(Surface.visualPage, 1);
+  EXPECT_EQ(CountLit(1), ScreenWidth * ScreenHeight);
+  EXPECT_EQ(CountLit(0), 2);
+  EXPECT_TRUE(PixelLit(0, 5, 5) && PixelLit(0, 6, 5));
+}
+
+TEST_F(GraphicsSurfaceTest, InitGraphClearsBothPagesAndRestoresDefaults) {
+  ScramblePage(0, 1);
+  ScramblePage(1, 2);
+  SetActivePage(1);
+  SetVisualPage(1);
+  SetColor(0);
+  SetFillStyle(LightSlashFill, 0);
+  SetViewPort(10, 10, 20, 20, false);
+  MoveTo(3, 4);
+  CloseGraph();
+  EXPECT_FALSE(Surface.graphicsMode);
+  EXPECT_NE(CountLit(1), 0) << "closing must keep the pages";
+
+  InitGraph();
+  EXPECT_TRUE(Surface.graphicsMode);
+  EXPECT_TRUE(Surface.graphicsEverOn);
+  EXPECT_EQ(CountLit(0) + CountLit(1), 0);
+  ViewSettings view;
+  GetViewSettings(view);
+  EXPECT_EQ(view.left, 0);
+  EXPECT_EQ(view.top, 0);
+  EXPECT_EQ(view.right, ScreenWidth - 1);
+  EXPECT_EQ(view.bottom, ScreenHeight - 1);
+  EXPECT_TRUE(view.clip);
+  EXPECT_EQ(Surface.activePage, 0);
+  EXPECT_EQ(Surface.visualPage, 0);
+  EXPECT_EQ(Surface.curX, 0);
+  EXPECT_EQ(Surface.curY, 0);
+  Bar(0, 0, 1, 0);  // solid, lit
+  PutPixel(2, 0, 1);
+  OutTextXY(0, 8, "|");
+  Line(0, 20, 3, 20);
+  EXPECT_TRUE(PageMatches(0, 0, 0, {"###."}));
+  EXPECT_TRUE(PixelLit(0, 2, 8) && PixelLit(0, 3, 20));
+  RestoreCrtMode();
+  RestoreCrtMode();
+  EXPECT_FALSE(Surface.graphicsMode);
+}
+
+TEST_F(GraphicsSurfaceTest, ViewportOffsetsAndClipsDrawing) {
+  SetViewPort(100, 50, 199, 99, true);
+  ViewSettings view;
+  GetViewSettings(view);
+  EXPECT_EQ(view.left, 100);
+  EXPECT_EQ(view.bottom, 99);
+  PutPixel(0, 0, 1);      // the viewport's corner: (100, 50)
+  PutPixel(100, 0, 1);    // (200, 50): outside the viewport
+  Bar(-10, 45, 10, 60);   // clipped to x 100..110, y 95..99
+  OutTextXY(96, 0, "A");  // cell 196..203 leaves the viewport: skipped
+  EXPECT_TRUE(PixelLit(0, 100, 50));
+  EXPECT_EQ(CountLit(0), 1 + 11 * 5);
+  EXPECT_TRUE(PixelLit(0, 100, 95) && PixelLit(0, 110, 99));
+
+  SetViewPort(100, 50, 199, 99, false);
+  PutPixel(150, 0, 1);  // (250, 50): only the screen limits now
+  PutPixel(700, 0, 1);  // (800, 50): off screen
+  EXPECT_TRUE(PixelLit(0, 250, 50));
+  EXPECT_EQ(CountLit(0), 2 + 11 * 5);
+
+  SetViewPort(10, 10, 5, 20, true);   // empty: refused
+  SetViewPort(0, 0, 720, 347, true);  // off screen: refused
+  GetViewSettings(view);
+  EXPECT_EQ(view.left, 100);
+  EXPECT_FALSE(view.clip);
+}
+
+}  // namespace
+
+namespace {
+
+class PictureDiffTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSurface(); }
+};
+
+TEST_F(PictureDiffTest, PbmTextAndFilesRoundTrip) {
+  // A 10-pixel width leaves a part byte in P4, where padding bugs show.
+  const auto plain = ParsePbm("P1\n# a comment\n10 2\n1000000001\n0 1 0 0 0 0 0 0 1 1\n");
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(PictureRows(*plain), (std::vector<std::string>{"#........#", ".#......##"}));
+  const auto binary = ParsePbm(BinaryPbm(*plain));
+  ASSERT_TRUE(binary.has_value());
+  EXPECT_TRUE(PicturesMatch(*binary, *plain));
+  EXPECT_TRUE(PicturesMatch(*ParsePbm(PlainPbm(*plain)), *plain));
+
+  const std::string path = TestOutputDir() + "/picture_diff_round_trip.pbm";
+  ASSERT_TRUE(WritePbmFile(path, *plain));
+  const auto read = ReadPbmFile(path);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(PicturesMatch(*read, *plain));
+
+  EXPECT_FALSE(ParsePbm("P1\n3 2\n101\n").has_value()) << "short plain data";
+  EXPECT_FALSE(ParsePbm(std::string("P4\n9 2\n\x01\x02\x03", 10)).has_value()) << "short P4";
+  EXPECT_FALSE(ParsePbm("P2\n1 1\n0\n").has_value()) << "not a bitmap";
+}
+
+TEST_F(PictureDiffTest, MismatchNamesTheFirstDifferenceAndWritesFiles) {
+  PutPixel(5, 2, 1);
+  PutPixel(9, 3, 1);
+  const auto result = PageMatches(0, 0, 0, std::vector<std::string>(6, "............"), "probe");
+  ASSERT_FALSE(result);
+  const std::string message = result.message();
+  EXPECT_NE(message.find("first difference at (5, 2)"), std::string::npos) << message;
+  EXPECT_NE(message.find("2 pixels differ, within x 5..9, y 2..3"), std::string::npos) << message;
+  EXPECT_NE(message.find(".....#...... | ............ | .....X......"), std::string::npos)
+      << message;
+  const std::string dir =
+      TestOutputDir() + "/PictureDiffTest.MismatchNamesTheFirstDifferenceAndWritesFiles-probe";
+  const auto diff = ReadPbmFile(dir + "/diff.pbm");
+  ASSERT_TRUE(diff.has_value());
+  EXPECT_EQ(PictureRows(*diff)[3], ".........#..");
+  EXPECT_TRUE(ReadPbmFile(dir + "/have.pbm").has_value());
+  EXPECT_TRUE(ReadPbmFile(dir + "/want.pbm").has_value());
+
+  const auto sized = PicturesMatch(Picture(3, 2), Picture(2, 3));
+  EXPECT_NE(std::string(sized.message()).find("have 3 x 2, want 2 x 3"), std::string::npos);
+}
+
+}  // namespace
