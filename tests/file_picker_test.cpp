@@ -413,13 +413,14 @@ TEST_F(FilePickerTest, FullTableKeepsTheFirst399AndTheLastFound) {
 
 TEST(PickerSort, KeysCompareAsBytesWithPrefixesFirst) {
   // Given out of order: the gaps must carry entries far in both directions.
+  // Two equal keys: never swapped, so the passes come to an end.
   auto state = std::make_unique<PickerState>();
   const std::vector<std::pair<std::string, char>> given = {
       {"zeta.gif", 'F'}, {"B", 'D'},     {"ab.gif", 'F'}, {"..", 'D'},   {"a.gif", 'F'},
-      {"_X", 'D'},       {"a", 'F'},      {"A1", 'D'},     {"a~1.gif", 'F'}, {"A", 'D'}};
+      {"_X", 'D'},       {"a", 'F'},      {"A1", 'D'},     {"B", 'D'},     {"a~1.gif", 'F'}, {"A", 'D'}};
   for (const auto& [name, kind] : given) AddEntry(*state, name, kind);
   SortEntries(*state);
-  const std::vector<std::string> want = {"..", "A", "A1", "B", "_X",
+  const std::vector<std::string> want = {"..", "A", "A1", "B", "B", "_X",
                                          "a", "a.gif", "ab.gif", "a~1.gif", "zeta.gif"};
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(state->Entries[i].Name, want[i]) << "entry " << i + 1;
@@ -441,10 +442,12 @@ struct DriveCase {
 
 TEST_F(FilePickerTest, DrivePromptListsTheDriveOrTheSameFolderAgain) {
   folder_.Write("a.gif", "x");
+  // Home's scan code is "G": left in the queue it would search for GIFS.
+  folder_.MakeFolder("GIFS");
   const DriveCase cases[] = {
       {"a letter that is no drive", 'q', false},
       {"not a letter", '1', false},
-      {"an extended key", 0, false},
+      {"an extended key (Home)", 0, false},
       {"drive c in lower case", 'c', true},
   };
   for (const DriveCase& c : cases) {
@@ -455,7 +458,7 @@ TEST_F(FilePickerTest, DrivePromptListsTheDriveOrTheSameFolderAgain) {
     PushExtendedKey(ScanDown);  // moved off entry 1, so a fresh listing shows
     PushExtendedKey(ScanF10);
     if (c.key == 0) {
-      PushExtendedKey(ScanF1);
+      PushExtendedKey(ScanHome);
     } else {
       PushKey(c.key);
     }

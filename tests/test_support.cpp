@@ -12,9 +12,9 @@
 #include <system_error>
 
 TempFolder::TempFolder() {
-  std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "duoscope-test-XXXXXX").string();
-  if (error) pattern = "/tmp/duoscope-test-XXXXXX";
+  // An 8.3 name of its own: a longer one would get an alias numbered among
+  // its siblings, which change while other tests run beside this one.
+  const std::string pattern = "/tmp/dsXXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) {
