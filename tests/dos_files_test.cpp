@@ -48,7 +48,8 @@ std::vector<Found> FindAll(const std::string& pattern, uint8_t mask, int* first 
 class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/dosfiles-XXXXXX";
+    // An 8.3 name, so its DOS name does not depend on its siblings in /tmp.
+    char templ[] = "/tmp/dfXXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     char* real = realpath(templ, nullptr);
     ASSERT_NE(real, nullptr);

@@ -32,7 +32,7 @@ std::string Fill(std::string text, const std::string& current, const std::string
 class DosPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/dospath-XXXXXX";
+    char templ[] = "/tmp/dpXXXXXX";  // an 8.3 name: its DOS name is its own
     ASSERT_NE(mkdtemp(templ), nullptr);
     root_ = templ;
     ASSERT_EQ(mkdir((root_ + "/pics").c_str(), 0755), 0);
