@@ -17,22 +17,13 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_runner.h"
 #include "platform/keyboard.h"
+#include "platform/key_codes.h"
 #include "platform/text_console.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr uint8_t ScanF1 = 59;
-constexpr uint8_t ScanF10 = 68;
-constexpr uint8_t ScanHome = 71;
-constexpr uint8_t ScanUp = 72;
-constexpr uint8_t ScanPgUp = 73;
-constexpr uint8_t ScanLeft = 75;
-constexpr uint8_t ScanRight = 77;
-constexpr uint8_t ScanEnd = 79;
-constexpr uint8_t ScanDown = 80;
-constexpr uint8_t ScanPgDn = 81;
 
 // A whole text screen: what the test expects, cell by cell.
 struct Screen {

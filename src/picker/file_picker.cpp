@@ -6,6 +6,7 @@
 #include "picker/picker_steps.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "shell/view_state.h"
 
@@ -14,18 +15,6 @@ PickerState Picker;
 void ResetPicker() { Picker = PickerState{}; }
 
 namespace {
-
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t ScanF10 = 68;
-constexpr uint8_t ScanHome = 71;
-constexpr uint8_t ScanUp = 72;
-constexpr uint8_t ScanPgUp = 73;
-constexpr uint8_t ScanLeft = 75;
-constexpr uint8_t ScanRight = 77;
-constexpr uint8_t ScanEnd = 79;
-constexpr uint8_t ScanDown = 80;
-constexpr uint8_t ScanPgDn = 81;
 
 constexpr int DrivePromptColumn = 32;
 constexpr int DrivePromptRow = 5;
