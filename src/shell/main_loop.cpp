@@ -7,6 +7,10 @@
 #include <climits>
 #include <string>
 
+#include "loading/gif_reader.h"
+#include "loading/loading_screen.h"
+#include "loading/lzw_decoder.h"
+#include "loading/picture_store.h"
 #include "picker/file_picker.h"
 #include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
@@ -15,7 +19,9 @@
 #include "platform/platform.h"
 #include "platform/text_console.h"
 #include "render/random_below.h"
+#include "render/tone_curve.h"
 #include "shell/banner.h"
+#include "shell/picture_defaults.h"
 #include "shell/view_state.h"
 
 namespace {
@@ -33,6 +39,7 @@ void StartUp() {
   // for the screen-save buffer could hold no picture either, so it ends the
   // program the way too little memory always does.
   if (Shell.SaveBuffer == nullptr) FatalStop("There REALLY isn't enough memory... sorry.");
+  Store.LastPage = -1;
   View.StatusShown = true;
   View.StatusTop = 338;
   View.StatusBottom = 347;
@@ -56,10 +63,16 @@ void StartUp() {
 
 [[noreturn]] void MainLoop() {
   for (;;) {
+    ReleasePictureStore();
     RestoreCrtMode();
     ShowBanner();
     Shell.FileName = PickFile("*.gif");
     if (Shell.FileName.empty()) SayGoodbye();
+    LoadGifPicture();
+    FlipPage();
+    SetPictureDefaults(View);
+    // The loaded picture waits on page 1 for one key, then the picker returns.
+    GetKey();
   }
 }
 
@@ -72,6 +85,12 @@ void ResetAllState() {
   ResetPool();
   ResetViewState();
   ResetRandom();
+  ResetToneCurve();
+  ResetPictureStore();
+  ResetGifReader();
+  ResetLzwDecoder();
+  ResetPixelSink();
+  ResetLoadingScreen();
   ResetDosFiles(HostCurrentFolder());
 }
 

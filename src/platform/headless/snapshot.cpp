@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "loading/picture_store.h"
 #include "platform/cp437.h"
 #include "platform/graphics_surface.h"
 #include "platform/headless/headless_backend.h"
@@ -18,16 +19,6 @@
 
 namespace {
 
-// ---- Store reader: the single place a snapshot reads the picture store. ----
-// Note: the store is read here and nowhere else in the runner. Until this is
-// wired to the store (PixelIndex := index, then ReadGray), @store writes no
-// file even when rows are held, rather than a picture of made-up bytes.
-constexpr bool StoreReaderWired = false;
-uint8_t HeldGray(uint32_t index) {
-  (void)index;
-  return 0;
-}
-// ---- End of the store reader. ----
 
 void AppendLine(std::string& out, std::string_view field, int64_t value) {
   out += field;
@@ -90,14 +81,14 @@ std::string PagePbm(int page) {
 }
 
 std::string StorePgm() {
-  if (View.RowsHeld <= 0 || View.PicWidth <= 0 || !StoreReaderWired) return {};
+  if (View.RowsHeld <= 0 || View.PicWidth <= 0) return {};
   const uint32_t width = static_cast<uint32_t>(View.PicWidth);
   const uint32_t rows = static_cast<uint32_t>(View.RowsHeld);
   std::string out = "P5\n" + std::to_string(width) + " " + std::to_string(rows) + "\n255\n";
   const uint64_t count = static_cast<uint64_t>(width) * rows;
   out.reserve(out.size() + count);
   for (uint64_t index = 0; index < count; ++index) {
-    out += static_cast<char>(HeldGray(static_cast<uint32_t>(index)));
+    out += static_cast<char>(ReadGray(static_cast<uint32_t>(index)));
   }
   return out;
 }

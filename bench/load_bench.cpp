@@ -1,0 +1,257 @@
+// The loading benchmark: photo-like pictures made with the project's GIF87a
+// writer are loaded through the viewer's whole loading path (reader, decoder,
+// store, preview and progress bar on the in-memory screen) and, beside them,
+// decoded from memory by giflib's DGifSlurp. Rates are pixels per second; the
+// table at the end gives the viewer's rate over giflib's for each picture.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../fuzz/load_harness.h"
+#include "gif87a_writer.h"
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+
+// The benchmark's own backend: nothing is typed and nothing sounds. Loading
+// never waits for a key; should it ever, ESC lets it go on.
+void BackendWaitForKey() { PushKey(27); }
+void BackendPolled() {}
+void BackendBeep() {}
+void BackendTextDrawn(int, int, std::string_view) {}
+
+namespace {
+
+struct BenchPicture {
+  std::string name;          // "640x480x256"
+  int width = 0, height = 0;
+  int levels[3] = {0, 0, 0}; // palette steps of red, green and blue
+  std::vector<uint8_t> file; // the GIF87a file
+};
+
+// xorshift32: the same pictures on every run.
+struct NoiseState {
+  uint32_t s = 2463534242u;
+};
+
+uint32_t NextNoise(NoiseState& noise) {
+  noise.s ^= noise.s << 13;
+  noise.s ^= noise.s >> 17;
+  noise.s ^= noise.s << 5;
+  return noise.s;
+}
+
+// A colour channel of a made-up photograph, 0..255: soft light over the
+// frame, a few round objects with their own shading, and grain.
+double PhotoChannel(int channel, double x, double y, NoiseState& noise) {
+  const double phase = channel * 1.7;
+  double v = 120 + 55 * std::sin(x * 0.011 + y * 0.006 + phase) + 35 * std::cos(y * 0.017 - x * 0.005 + phase);
+  struct Blob {
+    double cx, cy, r, tone;
+  };
+  static const Blob blobs[] = {{0.3, 0.35, 0.18, 70}, {0.7, 0.6, 0.22, -60}, {0.5, 0.8, 0.1, 90}};
+  for (const Blob& b : blobs) {
+    const double dx = x / 720.0 - b.cx, dy = y / 700.0 - b.cy;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d < b.r) v += b.tone * (1 - d / b.r) * (channel == 1 ? 0.6 : 1.0);
+  }
+  v += static_cast<double>(NextNoise(noise) % 25) - 12.0;
+  return std::clamp(v, 0.0, 255.0);
+}
+
+// The picture quantised to a grid palette with error diffusion, as photos
+// were turned into GIFs: the index stream is busy, like a real one.
+BenchPicture MakePicture(int width, int height, int redLevels, int greenLevels, int blueLevels) {
+  BenchPicture pic;
+  pic.width = width;
+  pic.height = height;
+  pic.levels[0] = redLevels;
+  pic.levels[1] = greenLevels;
+  pic.levels[2] = blueLevels;
+  const int colours = redLevels * greenLevels * blueLevels;
+  pic.name = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colours);
+
+  GifPicture gif;
+  gif.width = static_cast<uint16_t>(width);
+  gif.height = static_cast<uint16_t>(height);
+  for (int r = 0; r < redLevels; ++r)
+    for (int g = 0; g < greenLevels; ++g)
+      for (int b = 0; b < blueLevels; ++b)
+        gif.palette.push_back({static_cast<uint8_t>(r * 255 / (redLevels - 1)),
+                               static_cast<uint8_t>(g * 255 / (greenLevels - 1)),
+                               static_cast<uint8_t>(b * 255 / (blueLevels - 1))});
+
+  NoiseState noise;
+  std::vector<double> error(3 * static_cast<size_t>(width + 2) * 2, 0.0);
+  auto err = [&](int row, int x, int c) -> double& {
+    return error[(static_cast<size_t>(row & 1) * (width + 2) + x + 1) * 3 + c];
+  };
+  gif.pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) err(y + 1, x, 0) = err(y + 1, x, 1) = err(y + 1, x, 2) = 0;
+    for (int x = 0; x < width; ++x) {
+      int index = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int steps = pic.levels[c] - 1;
+        const double want = PhotoChannel(c, x * 720.0 / width, y * 700.0 / height, noise) + err(y, x, c);
+        const int level = std::clamp(static_cast<int>(std::lround(want * steps / 255.0)), 0, steps);
+        const double e = want - level * 255.0 / steps;
+        err(y, x + 1, c) += e * 7 / 16;
+        err(y + 1, x - 1, c) += e * 3 / 16;
+        err(y + 1, x, c) += e * 5 / 16;
+        err(y + 1, x + 1, c) += e * 1 / 16;
+        index = index * pic.levels[c] + level;
+      }
+      gif.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(index);
+    }
+  }
+  std::string problem;
+  pic.file = EncodeGif87a(gif, nullptr, &problem);
+  if (pic.file.empty()) std::fprintf(stderr, "load bench: cannot make %s: %s\n", pic.name.c_str(), problem.c_str());
+  return pic;
+}
+
+std::vector<BenchPicture> Pictures;
+LoadHarnessState Harness;
+const BenchPicture* WrittenPicture = nullptr;
+
+void WritePicture(const BenchPicture& pic) {
+  if (WrittenPicture == &pic) return;
+  WriteLoadFile(Harness, pic.file.data(), pic.file.size());
+  WrittenPicture = &pic;
+}
+
+double PixelCount(const BenchPicture& pic) { return static_cast<double>(pic.width) * pic.height; }
+
+// The viewer's loading path, file to preview, as the main loop runs it.
+void LoadInViewer(benchmark::State& state, const BenchPicture* pic) {
+  WritePicture(*pic);
+  for (auto _ : state) {
+    if (LoadWrittenPicture(Harness) != LoadOutcome::Loaded) {
+      state.SkipWithError("the viewer stopped instead of loading");
+      break;
+    }
+    benchmark::DoNotOptimize(Store.PageTable[0][0]);
+  }
+  if (View.RowsHeld < pic->height) {
+    const std::string what = "only " + std::to_string(View.RowsHeld) + " rows held";
+    state.SkipWithError(what.c_str());
+  }
+  state.counters["pixels"] = benchmark::Counter(PixelCount(*pic), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// What the file services alone cost: open by DOS name, 32 KB blocks, close.
+void ReadFileOnly(benchmark::State& state, const BenchPicture* pic) {
+  WritePicture(*pic);
+  ResetForLoad(Harness);
+  std::vector<uint8_t> buffer(FileBufferSize);
+  for (auto _ : state) {
+    DosFile file;
+    if (!DosOpenFile(Shell.FileName, file)) {
+      state.SkipWithError("cannot open the file");
+      break;
+    }
+    while (!DosEof(file)) DosReadBlock(file, buffer.data(), FileBufferSize);
+    DosClose(file);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.counters["pixels"] = benchmark::Counter(PixelCount(*pic), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+struct MemoryFile {
+  const std::vector<uint8_t>* bytes = nullptr;
+  size_t pos = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* into, int want) {
+  MemoryFile& in = *static_cast<MemoryFile*>(gif->UserData);
+  const size_t n = std::min(static_cast<size_t>(want), in.bytes->size() - in.pos);
+  std::copy_n(in.bytes->data() + in.pos, n, into);
+  in.pos += n;
+  return static_cast<int>(n);
+}
+
+// giflib's whole-file decoder on the same bytes, read from memory.
+void DecodeWithGiflib(benchmark::State& state, const BenchPicture* pic) {
+  for (auto _ : state) {
+    MemoryFile in{&pic->file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&in, ReadFromMemory, &error);
+    if (gif == nullptr) {
+      state.SkipWithError("giflib cannot open the file");
+      break;
+    }
+    const int result = DGifSlurp(gif);
+    const bool whole = result == GIF_OK && gif->ImageCount >= 1;
+    if (whole) benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits[0]);
+    DGifCloseFile(gif, &error);
+    if (!whole) {
+      state.SkipWithError("giflib cannot decode the file");
+      break;
+    }
+  }
+  state.counters["pixels"] = benchmark::Counter(PixelCount(*pic), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Prints the usual console output and keeps every rate for the ratio table.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rates;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const auto it = run.counters.find("pixels");
+      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+    }
+  }
+};
+
+void PrintRatios(const RateReporter& reporter) {
+  std::printf("\n| Picture | File bytes | Bits/pixel | Viewer Mpx/s | giflib Mpx/s | Viewer / giflib | File read share |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const BenchPicture& pic : Pictures) {
+    auto rate = [&](const std::string& kind) {
+      const auto it = reporter.rates.find(kind + "/" + pic.name);
+      return it == reporter.rates.end() ? 0.0 : it->second;
+    };
+    const double viewer = rate("load"), giflib = rate("giflib"), read = rate("read");
+    if (viewer <= 0 || giflib <= 0) continue;
+    std::printf("| %s | %zu | %.2f | %.1f | %.1f | %.2f | %s |\n", pic.name.c_str(), pic.file.size(),
+                pic.file.size() * 8.0 / PixelCount(pic), viewer / 1e6, giflib / 1e6, viewer / giflib,
+                read > 0 ? (std::to_string(static_cast<int>(std::lround(100 * viewer / read))) + "%").c_str() : "-");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!OpenLoadFolder(Harness)) {
+    std::fprintf(stderr, "load bench: cannot make a scratch folder in /tmp\n");
+    return 1;
+  }
+  // 16 colours: 4 x 2 x 2 levels; 256 colours: 8 x 8 x 4 levels.
+  Pictures.push_back(MakePicture(320, 200, 4, 2, 2));
+  Pictures.push_back(MakePicture(640, 480, 8, 8, 4));
+  Pictures.push_back(MakePicture(720, 700, 8, 8, 4));
+  for (const BenchPicture& pic : Pictures) {
+    if (pic.file.empty()) return 1;
+    benchmark::RegisterBenchmark(("load/" + pic.name).c_str(), LoadInViewer, &pic)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("giflib/" + pic.name).c_str(), DecodeWithGiflib, &pic)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("read/" + pic.name).c_str(), ReadFileOnly, &pic)->Unit(benchmark::kMicrosecond);
+  }
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter);
+  benchmark::Shutdown();
+  CloseLoadFolder(Harness);
+  return 0;
+}

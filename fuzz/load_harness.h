@@ -1,0 +1,125 @@
+// One picture file through the viewer's whole loading path, the way the main
+// loop runs it after the picker: every subsystem back to power-on, the bytes in
+// a file of a scratch folder, FileName and ShortName set as the picker sets
+// them, then LoadGifPicture. Shared by the fuzzer, the regression replay test
+// and the loading benchmark; the backend is the including program's own.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "loading/gif_reader.h"
+#include "loading/loading_screen.h"
+#include "loading/lzw_decoder.h"
+#include "loading/picture_store.h"
+#include "platform/dos_files.h"
+#include "platform/memory_pool.h"
+#include "platform/platform.h"
+#include "shell/main_loop.h"
+#include "shell/view_state.h"
+
+// The name the picked file goes by: already 8.3, so it needs no alias.
+constexpr const char* LoadFileName = "PICTURE.GIF";
+constexpr const char* LoadShortName = "picture.gif";
+
+struct LoadHarnessState {
+  std::string hostFolder;  // scratch folder holding the one file
+  std::string hostFile;    // hostFolder/PICTURE.GIF
+  uint32_t memory = DefaultPoolBudget;
+};
+
+enum class LoadOutcome {
+  Loaded,   // LoadGifPicture returned: the preview is up, the store is filled
+  Stopped,  // the program stopped (a fatal message): a defined end as well
+};
+
+// Makes the scratch folder: /tmp/dlXXXXXX, a name that is already 8.3.
+inline bool OpenLoadFolder(LoadHarnessState& harness) {
+  char pattern[] = "/tmp/dlXXXXXX";
+  if (mkdtemp(pattern) == nullptr) return false;
+  harness.hostFolder = pattern;
+  harness.hostFile = harness.hostFolder + "/" + LoadFileName;
+  return true;
+}
+
+inline void CloseLoadFolder(LoadHarnessState& harness) {
+  if (harness.hostFolder.empty()) return;
+  unlink(harness.hostFile.c_str());
+  rmdir(harness.hostFolder.c_str());
+  harness.hostFolder.clear();
+}
+
+// Replaces the file's contents with the bytes.
+inline bool WriteLoadFile(const LoadHarnessState& harness, const uint8_t* data, size_t size) {
+  const int fd = open(harness.hostFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return done == size;
+}
+
+// Power-on state for everything loading touches, then what start-up does
+// before the first picture: the screen-save buffer is taken, so the free
+// memory the store is sized from is the viewer's own.
+inline void ResetForLoad(const LoadHarnessState& harness) {
+  // A fatal stop leaves the file open; the reader's reset forgets it.
+  DosClose(Reader.File);
+  ResetGifReader();
+  ResetLzwDecoder();
+  ResetPixelSink();
+  ResetLoadingScreen();
+  ResetPictureStore();
+  ResetAllState();
+  ResetPool(harness.memory);
+  ResetDosFiles(harness.hostFolder);
+  RegisterBGIdriver();
+  Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
+  std::string dir;
+  DosGetCurrentDir(DosCurrentDrive(), dir);
+  Shell.FileName = dir + (dir.ends_with('\\') ? "" : "\\") + LoadFileName;
+  Shell.ShortName = LoadShortName;
+}
+
+// Loads the file as it stands; a stop of the program is caught here.
+inline LoadOutcome LoadWrittenPicture(const LoadHarnessState& harness) {
+  ResetForLoad(harness);
+  try {
+    LoadGifPicture();
+  } catch (const ProgramStopped&) {
+    return LoadOutcome::Stopped;
+  }
+  return LoadOutcome::Loaded;
+}
+
+// What must hold once LoadGifPicture has returned; empty when all does,
+// otherwise what is wrong.
+inline std::string LoadFault() {
+  const int32_t pages = Store.LastPage + 1;
+  if (Store.LastPage < -1 || pages > MaxPages) return "LastPage out of range";
+  if (View.RowsHeld > 0) {
+    // Every held row, and the row after the last (which the store keeps
+    // inside its pages), lies in pages that were taken.
+    const int64_t needed = (static_cast<int64_t>(View.RowsHeld) + 1) * View.PicWidth;
+    if (needed > static_cast<int64_t>(pages) * PageSize)
+      return "RowsHeld " + std::to_string(View.RowsHeld) + " of width " +
+             std::to_string(View.PicWidth) + " runs past " + std::to_string(pages) + " pages";
+    // The last held pixel can be read (the address sanitizer watches it).
+    static_cast<void>(ReadGray(static_cast<uint32_t>(needed - View.PicWidth - 1)));
+  }
+  if (Reader.File.fd >= 0) return "the file is still open after loading";
+  const uint32_t held = SaveBufferSize + static_cast<uint32_t>(pages) * PageSize;
+  if (Pool.inUse != held)
+    return "pool holds " + std::to_string(Pool.inUse) + " bytes, want " + std::to_string(held) +
+           " (save buffer and pages only)";
+  return {};
+}

@@ -1,0 +1,67 @@
+// The loading screen and the progress bar: graphics on page 0 with the
+// "Reading:" caption, an empty bar and the frame of the live preview, and the
+// marks that loading, random toning, the histogram, reduce and mirror add to
+// the bar as their work goes on.
+#include "loading/loading_screen.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/view_state.h"
+
+LoadingScreenState LoadingScreen;
+
+namespace {
+
+constexpr size_t MaxTextLength = 255;
+
+int ClampToInt(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+void ResetLoadingScreen() { LoadingScreen = LoadingScreenState{}; }
+
+void ShowLoadingScreen() {
+  InitGraph();
+  View.VisualPage = 1;
+  FlipPage();  // page 0 shown and drawn on
+  SetColor(1);
+  StartProgressBar("Reading:" + Shell.ShortName);
+
+  // A picture of 719 pixels or more starts at x = 0 and is cut at the right.
+  const int64_t width = View.PicWidth;
+  LoadingScreen.PreviewLeft = width < 719 ? static_cast<int16_t>((719 - width) / 2) : 0;
+
+  // The frame's right side lies one pixel right of the last column, its
+  // bottom side on row RowsHeld; the surface drops whatever is off screen.
+  const int64_t left = LoadingScreen.PreviewLeft;
+  Rectangle(static_cast<int>(left), 0, ClampToInt(left + width), View.RowsHeld);
+}
+
+void StartProgressBar(std::string_view caption) {
+  const int top = View.StatusTop;
+  SetFillStyle(SolidFill, 0);
+  Bar(0, top, 719, View.StatusBottom);
+  // Note: a caption is a text of at most 255 characters; a longer one is cut.
+  OutTextXY(1, top + 2, caption.substr(0, MaxTextLength));
+  Rectangle(260, top + 2, 660, View.StatusBottom);
+  OutTextXY(240, top + 2, "0%");
+  OutTextXY(670, top + 2, "100%");
+}
+
+void MarkProgress(int32_t done, int32_t total) {
+  // Note: a total of 0 (a picture of height 0) has no point on the bar, so
+  // no mark is drawn.
+  if (total == 0) return;
+  // Note: done x 400 would overflow 32 bits for huge done; the quotient is
+  // worked out exactly in 64 bits and then taken as the 32-bit result, whose
+  // low 16 bits are the screen x, so every call gives a defined mark.
+  const int64_t quotient = static_cast<int64_t>(done) * 400 / total;
+  const int32_t x32 = static_cast<int32_t>(static_cast<uint32_t>(quotient + 260));
+  const int16_t x = static_cast<int16_t>(static_cast<uint16_t>(x32 & 0xFFFF));
+  Line(x, View.StatusTop + 2, x, View.StatusTop + 9);
+}

@@ -1,0 +1,86 @@
+// The picture store: sizes itself from the picture's width and height by
+// taking 256-byte pages from the memory pool, holds one gray byte per pixel
+// for the decoder to write and the renderer and tools to read, and gives the
+// pages back when the main loop begins again.
+#include "loading/picture_store.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "shell/banner.h"
+#include "shell/view_state.h"
+
+PictureStoreState Store;
+
+void ResetPictureStore() {
+  // The pool's own reset frees the blocks; only the table forgets them here.
+  Store = PictureStoreState{};
+}
+
+void SizePictureStore() {
+  uint32_t bytes = 0;
+  Store.LastPage = -1;
+  // Pixel count plus one, in pages, with 32-bit wrap-around as on the
+  // original: 65535 x 65535 wraps to a small count.
+  const uint32_t pixels =
+      static_cast<uint32_t>(View.PicHeight) * static_cast<uint32_t>(View.PicWidth);
+  const uint32_t n = (pixels + 1u) >> 8;
+
+  // N + 1 tries, i from 0 to n.
+  // Note: the loop stops at the first try that cannot take a page (i past
+  // 2047 or free memory at the reserve or below): nothing is given back
+  // during sizing, so no later try could take one either and the outcome is
+  // that of running all N + 1 tries, without counting up to 2^24 for nothing.
+  for (uint32_t i = 0; i <= n; ++i) {
+    if (i >= static_cast<uint32_t>(MaxPages) || PoolFreeBytes() <= MemoryReserve) break;
+    uint8_t* page = PoolAllocate(PageSize);
+    // Note: a page the host cannot supply although the budget has room ends
+    // the sizing like a full pool, so the pages held stay without gaps.
+    if (page == nullptr) break;
+    // Note: pages are cleared when taken, so a byte nobody wrote (the row
+    // below the last held row, rows past PicHeight, rows never decoded)
+    // reads as black, the same on every run.
+    std::memset(page, 0, PageSize);
+    Store.PageTable[i] = page;
+    Store.LastPage = static_cast<int16_t>(i);
+    bytes += PageSize;
+  }
+
+  // One row less than the whole rows that fit.
+  // Note: a PicWidth of 0 (or below) holds no rows instead of dividing by zero.
+  if (View.PicWidth <= 0) {
+    View.RowsHeld = 0;
+  } else {
+    View.RowsHeld = static_cast<int32_t>(bytes) / View.PicWidth - 1;
+  }
+
+  if (n >= 5 && Store.LastPage < 5) FatalStop("There REALLY isn't enough memory... sorry.");
+}
+
+void ReleasePictureStore() {
+  // LastPage keeps its value, as the next sizing resets it.
+  // Note: each entry is cleared as it is freed, so a second release without
+  // a sizing between frees nothing twice, and a read after release sees no
+  // page (it gives 0).
+  for (int32_t i = Store.LastPage; i >= 0; --i) {
+    PoolRelease(Store.PageTable[i], PageSize);
+    Store.PageTable[i] = nullptr;
+  }
+}
+
+// Note: an index whose page lies beyond LastPage (or was released) reads as 0
+// and is not written: a defined answer instead of a wild pointer. Callers keep
+// to the held rows anyway, so this costs nothing they can see.
+uint8_t ReadGray(uint32_t pixelIndex) {
+  const uint32_t page = pixelIndex >> 8;
+  if (static_cast<int32_t>(page) > Store.LastPage) return 0;
+  const uint8_t* bytes = Store.PageTable[page];
+  return bytes == nullptr ? 0 : bytes[pixelIndex & 255];
+}
+
+void WriteGray(uint32_t pixelIndex, uint8_t gray) {
+  const uint32_t page = pixelIndex >> 8;
+  if (static_cast<int32_t>(page) > Store.LastPage) return;
+  uint8_t* bytes = Store.PageTable[page];
+  if (bytes != nullptr) bytes[pixelIndex & 255] = gray;
+}

@@ -1,0 +1,63 @@
+// Replays every input the loading fuzzer has kept in fuzz/regressions/
+// through the same loading path: each must come to a defined end (loaded, or
+// stopped by the viewer's own message) with the store consistent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../fuzz/load_harness.h"
+#include "platform/headless/headless_backend.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::filesystem::path> RegressionInputs() {
+  std::vector<std::filesystem::path> inputs;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(DUOSCOPE_SOURCE_DIR) / "fuzz" / "regressions";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name == "README.md" || name.starts_with(".")) continue;
+    inputs.push_back(entry.path());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+class FuzzRegressions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllState();
+    ResetHeadlessBackend({}, out.path, false, false);
+    ASSERT_TRUE(OpenLoadFolder(harness));
+  }
+  void TearDown() override {
+    DosClose(Reader.File);
+    CloseLoadFolder(harness);
+  }
+
+  TempFolder out;
+  LoadHarnessState harness;
+};
+
+TEST_F(FuzzRegressions, EveryKeptInputEndsInADefinedAnswer) {
+  // A folder with no inputs kept replays nothing and passes.
+  for (const std::filesystem::path& input : RegressionInputs()) {
+    SCOPED_TRACE(input.filename().string());
+    const std::string bytes = ReadFileBytes(input.string());
+    ASSERT_TRUE(WriteLoadFile(harness, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    try {
+      if (LoadWrittenPicture(harness) == LoadOutcome::Loaded) {
+        EXPECT_EQ(LoadFault(), "") << "have a broken store after loading, want a consistent one";
+      }
+    } catch (const ScriptEnded&) {
+      // The script is empty, so a wait for a key ends it.
+      ADD_FAILURE() << "have a wait for a key while loading, want none";
+    }
+  }
+}
+
+}  // namespace
