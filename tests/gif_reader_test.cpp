@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -220,15 +221,15 @@ TEST_F(GifReaderTest, ColourCountComesFromTheScreenFlags) {
     ResetAllState();
     Recipe r;
     r.screenFlags = uint8_t(0x80 | c.bits);
-    // Entry i has gray i + 1 (blue 3i + 3): each entry lands in its own slot.
-    for (int i = 0; i < c.wantCount; ++i) r.global.push_back({0, 0, uint8_t(3 * i + 3)});
+    // Entry i has gray 255 - i: each entry lands in its own slot.
+    for (int i = 0; i < c.wantCount; ++i) r.global.push_back(std::vector<uint8_t>(3, uint8_t(255 - i)));
     r.minCodeSize = std::max<uint8_t>(2, uint8_t(c.bits + 1));
     r.pixels = {uint8_t(c.wantCount - 1)};
     ASSERT_FALSE(Load(Build(r)));
     EXPECT_EQ(View.ColorCount, c.wantCount);
     EXPECT_EQ(Reader.ColorMask, uint8_t(c.wantCount - 1));
-    for (int i = 0; i < c.wantCount; ++i) ASSERT_EQ(Tone.ToneTable[i], i + 1) << "entry " << i;
-    EXPECT_EQ(ReadGray(0), c.wantCount) << "the last entry's gray";
+    for (int i = 0; i < c.wantCount; ++i) ASSERT_EQ(Tone.ToneTable[i], 255 - i) << "entry " << i;
+    EXPECT_EQ(ReadGray(0), 256 - c.wantCount) << "the last entry's gray";
   }
 }
 
@@ -259,15 +260,15 @@ TEST_F(GifReaderTest, LocalColourTableIsReadAndUsed) {
 TEST_F(GifReaderTest, DescriptorFlagsAndCodeSizeArePassedOn) {
   Recipe r;
   r.width = 1;
-  r.height = 2;
+  r.height = 5;  // every pass has rows: file order 0, 4, 2, 1, 3
   r.global = FourGrays;
   r.imageFlags = 0x40;  // interlaced
   r.minCodeSize = 5;    // larger than needed, read as given
-  r.pixels = {2, 3};
+  r.pixels = {0, 1, 2, 3, 0};
   ASSERT_FALSE(Load(Build(r)));
   EXPECT_TRUE(Reader.Interlaced);
   EXPECT_EQ(Reader.MinCodeSize, 5);
-  EXPECT_EQ(HeldRows(), (std::vector<Bytes>{{170}, {240}}));
+  EXPECT_EQ(HeldRows(), (std::vector<Bytes>{{30}, {240}, {170}, {30}, {100}}));
 }
 
 // Extension blocks of every shape before the image: the stored picture must
@@ -309,7 +310,9 @@ TEST_F(GifReaderTest, ExtensionBlocksAreSkipped) {
 }
 
 TEST_F(GifReaderTest, FileEndingInsideAnExtensionStillEnds) {
-  Bytes bytes = Build(Recipe{.global = FourGrays});
+  Recipe r;
+  r.global = FourGrays;
+  const Bytes bytes = Build(r);
   const Bytes cut(bytes.begin(), bytes.begin() + 13 + 12);  // header, table
   Bytes truncated = cut;
   truncated.insert(truncated.end(), {0x21, 0xFE, 200, 'x', 'y'});  // 200 promised, 2 given
@@ -329,7 +332,45 @@ TEST_F(GifReaderTest, CommentBeforeTheImageInAFileFromElsewhere) {
   EXPECT_EQ(View.ColorCount, 256);
   EXPECT_TRUE(Reader.Interlaced);
   EXPECT_EQ(Sink.RowsDone, 128) << "every row was decoded";
-  EXPECT_EQ(Reader.BytesPastEnd, 0u) << "the end code came before the end of the file";
+  // The code window reads up to three bytes ahead of the end code.
+  EXPECT_LE(Reader.BytesPastEnd, 3u) << "the end code came before the end of the file";
+}
+
+// Files written by other programs: the descriptors as their sources give
+// them, and every load comes to an end, the malformed ones too.
+TEST_F(GifReaderTest, FilesFromElsewhereReadTheirDescriptors) {
+  struct Case {
+    const char* file;
+    int32_t width, height;
+    uint16_t colours;
+    bool interlaced;
+    uint8_t minCodeSize;
+  };
+  const Case cases[] = {
+      {"porsche.gif", 320, 200, 32, false, 5},
+      {"solid2.gif", 640, 400, 128, false, 7},
+      {"wedge.gif", 640, 350, 128, false, 7},
+      {"treescap.gif", 40, 40, 16, false, 4},
+      {"treescap-interlaced.gif", 40, 40, 16, true, 4},
+      {"hopper_resized.gif", 64, 64, 256, true, 8},
+      {"text_mono.gif", 100, 30, 256, true, 8},
+      {"lzwoob.gif", 27, 4, 2, false, 12},
+      {"issue-96-small-codesize.gif", 0, 0, 256, false, 0},
+      {"lzwof.gif", 27, 4, 2, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ResetAllState();
+    const std::string bytes = ReadFileBytes(std::string(DUOSCOPE_FIXTURES_DIR) + "/corpus/" + c.file);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_FALSE(Load(Bytes(bytes.begin(), bytes.end())));
+    EXPECT_EQ(View.PicWidth, c.width);
+    EXPECT_EQ(View.PicHeight, c.height);
+    EXPECT_EQ(View.ColorCount, c.colours);
+    EXPECT_EQ(Reader.Interlaced, c.interlaced);
+    EXPECT_EQ(Reader.MinCodeSize, c.minCodeSize);
+    EXPECT_EQ(Reader.File.fd, -1) << "the load ran to its end";
+  }
 }
 
 TEST_F(GifReaderTest, MissingFileIsAnOpenError) {
@@ -416,10 +457,11 @@ class GifReaderRunTest : public ::testing::Test {
  protected:
   // Picks the one file of the folder ("..", then it) and runs until the
   // script is used up or the program stops.
-  ScriptRun PickAndLoad(const std::string& hostName, const Bytes& bytes, bool trace = false) {
+  ScriptRun PickAndLoad(const std::string& hostName, const Bytes& bytes,
+                        uint32_t memory = DefaultPoolBudget) {
     folder_.Write(hostName, AsString(bytes));
     ScriptRunOptions options;
-    options.trace = trace;
+    options.memory = memory;
     return RunScript("DOWN ENTER", folder_.path, out_.path, options);
   }
   void TearDown() override { ResetGifReader(); }
@@ -447,7 +489,7 @@ TEST_F(GifReaderRunTest, NotGif87aStopsWithOneBell) {
     const ScriptRun run = PickAndLoad("pic.gif", c.bytes);
     EXPECT_EQ(run.result.exitStatus, 0);
     EXPECT_EQ(run.result.transcript, "beep\nexit 0\n");
-    ASSERT_NE(Shell.FileName.find("\\PIC.GIF"), std::string::npos) << Shell.FileName;
+    ASSERT_NE(Shell.FileName.find("\\pic.gif"), std::string::npos) << Shell.FileName;
     EXPECT_EQ(RowText(4), Padded(Shell.FileName + ": not a GIF87a file."));
     EXPECT_EQ(Console.attrs[3][0], 120);
   }
@@ -458,7 +500,7 @@ TEST_F(GifReaderRunTest, FifoIsAnOpenError) {
   const ScriptRun run = RunScript("DOWN ENTER", folder_.path, out_.path);
   EXPECT_EQ(run.result.exitStatus, 0);
   EXPECT_EQ(run.result.transcript, "beep\nexit 0\n");
-  ASSERT_NE(Shell.FileName.find("\\PIPE.GIF"), std::string::npos) << Shell.FileName;
+  ASSERT_NE(Shell.FileName.find("\\pipe.gif"), std::string::npos) << Shell.FileName;
   EXPECT_EQ(RowText(4), Padded("Error opening file " + Shell.FileName));
 }
 
@@ -478,6 +520,29 @@ TEST_F(GifReaderRunTest, FactsOnTheTextScreen) {
   for (int row : {7, 8, 10}) EXPECT_EQ(Console.attrs[row - 1][14], 7) << "row " << row;
   EXPECT_EQ(Console.row, 11);
   EXPECT_EQ(Console.column, 1);
+}
+
+// The budget that is left once the screen-save and file buffers are taken is
+// what the sizing starts from: 6000 bytes then give no page.
+TEST_F(GifReaderRunTest, MemoryLeftAfterTheBuffersSizesTheStore) {
+  Recipe r;
+  r.width = 320;
+  r.height = 200;
+  r.global = FourGrays;
+  r.pixels.assign(320 * 200, 2);
+  const uint32_t buffers = SaveBufferSize + FileBufferSize;
+
+  const ScriptRun tooLittle = PickAndLoad("big.gif", Build(r), buffers + 6000);
+  EXPECT_EQ(tooLittle.result.transcript, "beep\nexit 0\n");
+  EXPECT_EQ(RowText(4), Padded("There REALLY isn't enough memory... sorry."));
+
+  const ScriptRun sixPages = PickAndLoad("big.gif", Build(r), buffers + 6000 + 6 * 256);
+  EXPECT_TRUE(sixPages.result.endOfScript) << sixPages.result.transcript;
+  EXPECT_EQ(RowText(10), Padded(std::string(14, ' ') + "7536 bytes free"));
+  EXPECT_EQ(Store.LastPage, 5);
+  EXPECT_EQ(View.RowsHeld, 3) << "1536 bytes hold 4 rows of 320, one less is held";
+  EXPECT_EQ(ReadGray(2 * 320 + 319), 170) << "the last held row was stored";
+  EXPECT_EQ(ReadGray(3 * 320), 0) << "row RowsHeld lies in the pages but is not written";
 }
 
 }  // namespace

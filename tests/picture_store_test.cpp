@@ -83,7 +83,9 @@ TEST_F(PictureStoreTest, PagesRowsHeldAndMessageFollowTheBudget) {
           << "have RowsHeld " << View.RowsHeld << ", want " << c.wantRowsHeld;
     }
     for (int i = 0; i < c.wantPages; ++i) ASSERT_NE(Store.PageTable[i], nullptr) << "page " << i;
-    if (c.wantPages < MaxPages) EXPECT_EQ(Store.PageTable[c.wantPages], nullptr);
+    if (c.wantPages < MaxPages) {
+      EXPECT_EQ(Store.PageTable[c.wantPages], nullptr);
+    }
   }
 }
 

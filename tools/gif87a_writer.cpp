@@ -207,7 +207,7 @@ std::vector<uint8_t> PackSubBlocks(const std::vector<uint8_t>& data, const std::
   size_t pos = 0;
   size_t turn = 0;
   while (pos < data.size()) {
-    const int wanted = sizes.empty() ? 255 : std::clamp(sizes[turn % sizes.size()], 1, 255);
+    const int wanted = sizes.empty() ? 255 : std::clamp(sizes[std::min(turn, sizes.size() - 1)], 1, 255);
     ++turn;
     const size_t length = std::min<size_t>(static_cast<size_t>(wanted), data.size() - pos);
     out.push_back(static_cast<uint8_t>(length));

@@ -55,7 +55,7 @@ struct GifPicture {
   std::vector<uint8_t> rawCodeData;  // non-empty: used instead of encoding pixels
 
   // Framing.
-  std::vector<int> subBlockSizes{255};  // sizes used in turn, each 1..255
+  std::vector<int> subBlockSizes{255};  // sizes in turn, the last one repeating; each 1..255
   bool blockTerminator = true;   // the 0-length block after the data
   bool trailer = true;           // the 0x3B byte at the end
   std::string signature = "GIF87a";
@@ -91,7 +91,8 @@ std::vector<uint8_t> EncodeLzw(const std::vector<uint8_t>& indices, int minCodeS
 // Codes packed least significant bit first, each with its own width.
 std::vector<uint8_t> PackCodes(const std::vector<GifCode>& codes);
 
-// Data split into sub-blocks of the given sizes (used in turn), each with its
+// Data split into sub-blocks of the given sizes, in turn and the last one
+// repeating ({3, 1}: one block of 3 bytes, then blocks of 1), each with its
 // length byte; with terminator, the 0-length block follows.
 std::vector<uint8_t> PackSubBlocks(const std::vector<uint8_t>& data, const std::vector<int>& sizes,
                                    bool terminator);

@@ -169,7 +169,8 @@ void LoadGifPicture() {
     ReadColourTable(View.ColorCount);
   }
 
-  // 8. Passed on as read; the decoder deals with sizes it cannot use.
+  // 8. Note: the code size is passed on as read, unchecked; the decoder
+  // deals with sizes it cannot use (above 11).
   Reader.MinCodeSize = ReadFileByte();
 
   // 9. The facts, in the attribute the banner left.
