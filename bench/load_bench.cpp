@@ -5,11 +5,13 @@
 // table at the end gives the viewer's rate over giflib's for each picture.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,19 +202,30 @@ void DecodeWithGiflib(benchmark::State& state, const BenchPicture* pic) {
   state.counters["pixels"] = benchmark::Counter(PixelCount(*pic), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Prints the usual console output and keeps every rate for the ratio table.
+// Prints the usual console output and keeps every rate for the ratio table:
+// with repetitions the median, otherwise the one run.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RateReporter(OutputOptions options) : ConsoleReporter(options) {}
+
   std::map<std::string, double> rates;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && run.run_type != Run::RT_Iteration) continue;
       const auto it = run.counters.find("pixels");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+      const std::string name = run.run_name.str();
+      if (it == run.counters.end() || (!median && medians.count(name) != 0)) continue;
+      rates[name] = it->second.value;
+      if (median) medians.insert(name);
     }
   }
+
+ private:
+  std::set<std::string> medians;
 };
 
 void PrintRatios(const RateReporter& reporter) {
@@ -250,7 +263,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("giflib/" + pic.name).c_str(), DecodeWithGiflib, &pic)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("read/" + pic.name).c_str(), ReadFileOnly, &pic)->Unit(benchmark::kMicrosecond);
   }
-  RateReporter reporter;
+  RateReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                              : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
   benchmark::Shutdown();

@@ -6,6 +6,8 @@
 #include "loading/lzw_decoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
@@ -112,50 +114,87 @@ bool RowStored(int16_t y) {
   Store.PixelIndex = RowStart(sink.y);
 }
 
-// The sink as the decoding loop holds it: copies of the globals kept in
-// registers, written back around every row end and when decoding ends.
-struct SinkCursor {
-  uint8_t* const* pages = nullptr;
-  uint32_t index = 0;  // PixelIndex
-  uint16_t x = 0;      // column, counted as 16 bits
-  uint16_t width = 0;  // PicWidth as 16 bits
-  int16_t y = 0;
-  int16_t previewLeft = 0;
-  bool open = false;   // StoreOpen
-};
+// Palette indices decoded but not yet placed: the rest of the current row
+// and at most one string (4097 pixels) beyond it. The decoding loop adds a
+// string at a time and places whole rows, so the per-pixel work is a tight
+// loop over a row and the row end runs between rows as it does pixel by
+// pixel: every pixel of a row is placed before its row end reads the keys.
+constexpr uint32_t PendingSize = 65536 + 2 * LzwTableSize;
+uint8_t PendingPixels[PendingSize];
 
-SinkCursor LoadSink() {
-  SinkCursor c;
-  c.pages = Store.PageTable;
-  c.index = Store.PixelIndex;
-  c.x = static_cast<uint16_t>(Sink.x);
-  c.width = static_cast<uint16_t>(View.PicWidth);
-  c.y = Sink.y;
-  c.previewLeft = LoadingScreen.PreviewLeft;
-  c.open = Sink.StoreOpen;
-  return c;
+// The length of each table entry's string as it was made: the length of
+// PrevCode's string then, plus one. A walk checks it, so a length that no
+// longer fits the chain (a slot made again, or left from an earlier
+// picture) only sends that walk the slow way. Kept with the tables.
+uint16_t StringLength[LzwTableSize];
+uint32_t PrevStringLength = 1;  // pixels of the string decoded last
+
+// Pixels still to place before the current row ends.
+uint32_t RowNeed() { return RowLength() - static_cast<uint16_t>(Sink.x); }
+
+// Places count pixels (at most up to the row's end) at the sink's column,
+// as count calls of EmitPixel would, and ends the row when they reach it.
+// The store is written straight into its pages: an open row lies wholly
+// inside the pages held (RowInsideStore), so this is what WriteGray would
+// do, without a call per pixel.
+void PlacePixels(const uint8_t* pixels, uint32_t count) {
+  if (count == 0) return;
+  PixelSinkState& sink = Sink;
+  const uint8_t* const tone = Tone.ToneTable;
+  const uint16_t x0 = static_cast<uint16_t>(sink.x);
+  if (sink.StoreOpen) {
+    uint32_t index = Store.PixelIndex;
+    const uint8_t* from = pixels;
+    for (uint32_t left = count; left > 0;) {
+      const uint32_t offset = index & 255;
+      const uint32_t n = std::min(left, static_cast<uint32_t>(PageSize) - offset);
+      uint8_t* const to = Store.PageTable[index >> 8] + offset;
+      for (uint32_t i = 0; i < n; ++i) to[i] = tone[from[i]];
+      from += n;
+      index += n;
+      left -= n;
+    }
+    // The live preview, a dot for every light pixel. Points beyond the
+    // screen's right or bottom edge are left out: the surface drops them.
+    // The light columns are listed first without a branch per pixel, as
+    // light and dark pixels of a picture alternate at random.
+    const int16_t y = sink.y;
+    const int32_t left = LoadingScreen.PreviewLeft;
+    if (y < ScreenHeight) {
+      uint32_t shown = count;
+      if (uint32_t{x0} + count <= 32768) {
+        const int32_t room = ScreenWidth - left - x0;
+        shown = room <= 0 ? 0 : std::min(count, static_cast<uint32_t>(room));
+      }
+      for (uint32_t done = 0; done < shown;) {
+        uint16_t light[ScreenWidth];
+        const uint32_t n = std::min<uint32_t>(shown - done, ScreenWidth);
+        uint32_t lit = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+          light[lit] = static_cast<uint16_t>(i);
+          lit += tone[pixels[done + i]] >> 7;
+        }
+        for (uint32_t j = 0; j < lit; ++j) PutPixel(left + static_cast<int16_t>(x0 + done + light[j]), y, 1);
+        done += n;
+      }
+    }
+  }
+  sink.x = static_cast<int16_t>(x0 + count);
+  Store.PixelIndex += count;
+  if (static_cast<uint16_t>(sink.x) == static_cast<uint16_t>(View.PicWidth)) FinishRow();
 }
 
-void SaveSink(const SinkCursor& c) {
-  Store.PixelIndex = c.index;
-  Sink.x = static_cast<int16_t>(c.x);
-  Sink.StoreOpen = c.open;
-}
-
-// One pixel into the sink. The store is written straight into its page: an
-// open row lies wholly inside the pages held (RowInsideStore), so this is
-// what WriteGray would do, without a call per pixel.
-[[gnu::always_inline]] inline void PutGray(SinkCursor& c, uint8_t gray) {
-  if (c.open) {
-    c.pages[c.index >> 8][c.index & 255] = gray;
-    if (gray & 0x80) PutPixel(c.previewLeft + static_cast<int16_t>(c.x), c.y, 1);
+// Places every whole row of the pending pixels, moves the rest to the front
+// and returns how many are left.
+[[gnu::noinline]] uint32_t PlaceRows(uint32_t pendingCount) {
+  const uint8_t* from = PendingPixels;
+  for (uint32_t need = RowNeed(); pendingCount >= need; need = RowNeed()) {
+    PlacePixels(from, need);
+    from += need;
+    pendingCount -= need;
   }
-  ++c.index;
-  if (++c.x == c.width) {
-    SaveSink(c);
-    FinishRow();
-    c = LoadSink();
-  }
+  std::memmove(PendingPixels, from, pendingCount);
+  return pendingCount;
 }
 
 // The code reader as the decoding loop holds it.
@@ -211,6 +250,8 @@ bool FileUsedUp() { return Reader.BytesPastEnd > PastEndLimit; }
 }  // namespace
 
 void ResetLzwDecoder() {
+  std::fill(std::begin(StringLength), std::end(StringLength), uint16_t{0});
+  PrevStringLength = 1;
   CodeReader = CodeReaderState{};
   Lzw = LzwDecoderState{};
   Sink = PixelSinkState{};
@@ -283,7 +324,6 @@ void DecodeImageData() {
   if (Sink.StoreOpen && !RowInsideStore(Sink.y)) Sink.StoreOpen = false;
 
   LzwDecoderState& lzw = Lzw;
-  const uint8_t* const tone = Tone.ToneTable;
   const uint16_t colorMask = Reader.ColorMask;
   const uint16_t clearCode = lzw.ClearCode;
   const uint16_t endCode = lzw.EndCode;
@@ -293,9 +333,13 @@ void DecodeImageData() {
   uint8_t firstPixel = lzw.FirstPixel;
   uint16_t* const prefix = lzw.PrefixTable;
   uint8_t* const suffix = lzw.SuffixTable;
-  uint8_t* const stack = lzw.PixelStack;
+  // The walk fills the stack from its end, so the string lies in order.
+  uint8_t* const stackEnd = lzw.PixelStack + LzwTableSize;
   CodeCursor r = LoadCodeReader();
-  SinkCursor c = LoadSink();
+  uint8_t* const pending = PendingPixels;
+  uint8_t* out = pending;
+  uint32_t rowNeed = RowNeed();
+  uint32_t prevLength = PrevStringLength;
 
   for (;;) {
     if (FileUsedUp()) break;
@@ -311,31 +355,68 @@ void DecodeImageData() {
       code = TakeCode(r);
       prevCode = code;
       firstPixel = static_cast<uint8_t>(code & colorMask);
-      PutGray(c, tone[firstPixel]);
+      prevLength = 1;
+      *out++ = firstPixel;
+      if (static_cast<uint32_t>(out - pending) >= rowNeed) {
+        out = pending + PlaceRows(static_cast<uint32_t>(out - pending));
+        rowNeed = RowNeed();
+      }
       if (Sink.StopLoading || code == endCode) break;
       continue;
     }
 
     // Codes are at most 12 bits, so every table index below is < 4096.
     const bool beyondTable = code >= nextCode;
-    uint16_t walk = beyondTable ? prevCode : code;
-    uint8_t* top = stack;
-    for (uint32_t steps = 0; walk > colorMask && steps < WalkLimit; ++steps) {
-      *top++ = suffix[walk];
-      walk = prefix[walk];
+    const uint16_t start = beyondTable ? prevCode : code;
+    uint32_t length = 1;
+    if (start <= colorMask) {
+      firstPixel = static_cast<uint8_t>(start);
+      *out = firstPixel;
+    } else {
+      // The string is written from its end straight into place, when its
+      // chain is as long as the length noted for it; otherwise (slots left
+      // from an earlier picture, chains through codes beyond the table) the
+      // walk goes through the stack.
+      length = StringLength[start];
+      uint16_t walk = start;
+      uint8_t* at = out + length;
+      if (length >= 2 && length <= WalkLimit + 1) {
+        do {
+          *--at = suffix[walk];
+          walk = prefix[walk];
+        } while (at != out + 1 && walk > colorMask);
+      }
+      if (at == out + 1 && walk <= colorMask) {
+        firstPixel = static_cast<uint8_t>(walk);
+        *out = firstPixel;
+      } else {
+        walk = start;
+        uint8_t* top = stackEnd;
+        for (uint32_t steps = 0; walk > colorMask && steps < WalkLimit; ++steps) {
+          *--top = suffix[walk];
+          walk = prefix[walk];
+        }
+        firstPixel = static_cast<uint8_t>(walk & colorMask);
+        length = static_cast<uint32_t>(stackEnd - top) + 1;
+        *out = firstPixel;
+        std::memcpy(out + 1, top, length - 1);
+      }
     }
-    firstPixel = static_cast<uint8_t>(walk & colorMask);
-
-    PutGray(c, tone[firstPixel]);
-    while (top != stack) PutGray(c, tone[*--top]);
-    if (beyondTable) PutGray(c, tone[firstPixel]);
+    if (beyondTable) out[length++] = firstPixel;
+    out += length;
+    if (static_cast<uint32_t>(out - pending) >= rowNeed) {
+      out = pending + PlaceRows(static_cast<uint32_t>(out - pending));
+      rowNeed = RowNeed();
+    }
 
     if (nextCode < LzwTableSize) {
       prefix[nextCode] = prevCode;
       suffix[nextCode] = firstPixel;
+      StringLength[nextCode] = static_cast<uint16_t>(std::min<uint32_t>(prevLength + 1, 0xFFFF));
       ++nextCode;
     }
     prevCode = code;
+    prevLength = length;
     if (nextCode >= widthLimit && r.width < MaxCodeWidth) {
       r.width += 1;
       widthLimit = static_cast<uint16_t>(widthLimit << 1);
@@ -343,7 +424,8 @@ void DecodeImageData() {
     }
   }
 
-  SaveSink(c);
+  // The pixels of a row that decoding did not finish.
+  PlacePixels(pending, static_cast<uint32_t>(out - pending));
   SaveCodeReader(r);
   lzw.CodeWidth = r.width;
   lzw.CodeMask = r.mask;
@@ -351,5 +433,6 @@ void DecodeImageData() {
   lzw.NextCode = nextCode;
   lzw.PrevCode = prevCode;
   lzw.FirstPixel = firstPixel;
+  PrevStringLength = prevLength;
   lzw.StackTop = 0;
 }

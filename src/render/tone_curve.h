@@ -11,3 +11,6 @@ struct ToneCurveState {
 extern ToneCurveState Tone;
 
 void ResetToneCurve();
+
+// Rebuilds all 256 entries from View.Brightness, View.Contrast, View.Inverse.
+void BuildToneTable();
