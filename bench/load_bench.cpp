@@ -249,8 +249,8 @@ void PrintRatios(const RateReporter& reporter) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!OpenLoadFolder(Harness)) {
-    std::fprintf(stderr, "load bench: cannot make a scratch folder in /tmp\n");
+  if (!OpenLoadFolder(Harness) || !WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness)) {
+    std::fprintf(stderr, "load bench: cannot set up a picture file in /tmp\n");
     return 1;
   }
   // 16 colours: 4 x 2 x 2 levels; 256 colours: 8 x 8 x 4 levels.

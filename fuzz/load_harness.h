@@ -30,6 +30,7 @@ constexpr const char* LoadShortName = "picture.gif";
 struct LoadHarnessState {
   std::string hostFolder;  // scratch folder holding the one file
   std::string hostFile;    // hostFolder/PICTURE.GIF
+  std::string fileName;    // its full DOS path, as the picker returns it
   uint32_t memory = DefaultPoolBudget;
 };
 
@@ -44,6 +45,12 @@ inline bool OpenLoadFolder(LoadHarnessState& harness) {
   if (mkdtemp(pattern) == nullptr) return false;
   harness.hostFolder = pattern;
   harness.hostFile = harness.hostFolder + "/" + LoadFileName;
+  // The folder's DOS path is worked out once: the picker's share of the
+  // work, not the loader's.
+  ResetDosFiles(harness.hostFolder);
+  std::string dir;
+  if (!DosGetCurrentDir(DosCurrentDrive(), dir)) return false;
+  harness.fileName = dir + (dir.ends_with('\\') ? "" : "\\") + LoadFileName;
   return true;
 }
 
@@ -72,7 +79,7 @@ inline bool WriteLoadFile(const LoadHarnessState& harness, const uint8_t* data, 
 // before the first picture: the screen-save buffer is taken, so the free
 // memory the store is sized from is the viewer's own.
 inline void ResetForLoad(const LoadHarnessState& harness) {
-  // A fatal stop leaves the file open; the reader's reset forgets it.
+  // A fatal stop leaves the file open: closed before the reader is reset.
   DosClose(Reader.File);
   ResetGifReader();
   ResetLzwDecoder();
@@ -84,10 +91,17 @@ inline void ResetForLoad(const LoadHarnessState& harness) {
   ResetDosFiles(harness.hostFolder);
   RegisterBGIdriver();
   Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
-  std::string dir;
-  DosGetCurrentDir(DosCurrentDrive(), dir);
-  Shell.FileName = dir + (dir.ends_with('\\') ? "" : "\\") + LoadFileName;
+  Shell.FileName = harness.fileName;
   Shell.ShortName = LoadShortName;
+}
+
+// Whether FileName, as ResetForLoad sets it, names the written file. Checked
+// once before loading, so that a name the file layer cannot resolve is never
+// taken for the viewer's "Error opening file" answer to the bytes.
+inline bool LoadNameResolves(const LoadHarnessState& harness) {
+  ResetForLoad(harness);
+  std::string hostPath;
+  return DosToHostPath(Shell.FileName, hostPath) && hostPath.ends_with(std::string("/") + LoadFileName);
 }
 
 // Loads the file as it stands; a stop of the program is caught here.

@@ -33,6 +33,8 @@ class FuzzRegressions : public ::testing::Test {
     ResetAllState();
     ResetHeadlessBackend({}, out.path, false, false);
     ASSERT_TRUE(OpenLoadFolder(harness));
+    ASSERT_TRUE(WriteLoadFile(harness, nullptr, 0));
+    ASSERT_TRUE(LoadNameResolves(harness)) << "have no file at " << Shell.FileName;
   }
   void TearDown() override {
     DosClose(Reader.File);

@@ -373,9 +373,11 @@ TEST_F(LzwLoadTest, ZeroLengthByteInsideTheStreamIsABlockOf256) {
   EXPECT_EQ(Join(StoreBytes(0, 1600)), Join(want));
 }
 
-TEST_F(LzwLoadTest, SubBlocksSplitAtOddSizesGiveTheSameStore) {
+TEST_F(LzwLoadTest, SameStoreWhateverTheFramingAndCodeSize) {
   // A picture with real compression (long strings, table full and cleared),
-  // framed in blocks of 255 and in blocks of odd sizes taken in turn.
+  // written several ways: blocks of 255 or of odd sizes taken in turn, a
+  // larger minimum code size than its 16 colours need (codes 16..255 are
+  // then table codes that never come), and a table that stays full.
   GifPicture picture;
   picture.width = 97;
   picture.height = 61;
@@ -388,12 +390,80 @@ TEST_F(LzwLoadTest, SubBlocksSplitAtOddSizesGiveTheSameStore) {
   ASSERT_TRUE(DecodeReferenceGif(std::string(plain.begin(), plain.end()), ref, error)) << error;
   const Bytes want = ref.Grays();
 
-  const std::vector<std::vector<int>> framings = {{255}, {3, 1, 2, 7, 254, 5}, {17}, {200, 1}};
-  for (const std::vector<int>& sizes : framings) {
-    SCOPED_TRACE("first block " + std::to_string(sizes[0]) + " of " + std::to_string(sizes.size()) + " sizes");
-    picture.subBlockSizes = sizes;
+  struct Variant {
+    const char* name;
+    std::vector<int> sizes;
+    int minCodeSize;
+    bool clearWhenFull;
+  };
+  const Variant variants[] = {
+      {"blocks of 255", {255}, 0, true},
+      {"odd blocks from 3", {3, 1, 2, 7, 254, 5}, 0, true},
+      {"blocks of 17", {17}, 0, true},
+      {"200 and 1", {200, 1}, 0, true},
+      {"code size 8", {255}, 8, true},
+      {"code size 11", {255}, 11, true},
+      {"table kept full", {255}, 0, false},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    picture.subBlockSizes = v.sizes;
+    picture.minCodeSize = v.minCodeSize;
+    picture.clearWhenFull = v.clearWhenFull;
     ASSERT_TRUE(Load(Encode(picture)));
     EXPECT_EQ(Join(StoreBytes(0, 97 * 61)), Join(want));
+  }
+}
+
+TEST_F(LzwLoadTest, LargePictureMatchesAnIndependentDecoder) {
+  // 1024 x 600 pixels: more than the decoder keeps of what it has decoded,
+  // so strings made early and used late must still come out right, with the
+  // table cleared when full and with it kept full; interlaced, the rows of
+  // the last pass are decoded last of all.
+  GifPicture picture;
+  picture.width = 1024;
+  picture.height = 600;
+  picture.palette = GrayPalette(DistinctGrays(256));
+  uint32_t noise = 7;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int smooth = (x / 9 + y / 5) % 200;
+      picture.pixels.push_back(static_cast<uint8_t>(smooth + ((noise >> 16) % 3) * ((x / 64 + y / 40) % 2)));
+    }
+  struct Variant {
+    const char* name;
+    bool interlaced, clearWhenFull;
+    std::vector<uint32_t> clearBefore;
+  };
+  const Variant variants[] = {
+      {"cleared when full", false, true, {}},
+      {"kept full", false, false, {}},
+      // The table fills up shortly before the decoder has kept a quarter of
+      // a megabyte and is used long after.
+      {"cleared once late, then kept full", false, false, {230000}},
+      {"interlaced, kept full", true, false, {}},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    picture.interlaced = v.interlaced;
+    picture.clearWhenFull = v.clearWhenFull;
+    picture.clearBeforePixels = v.clearBefore;
+    const Bytes file = Encode(picture);
+    ReferenceGif ref;
+    std::string error;
+    ASSERT_TRUE(DecodeReferenceGif(std::string(file.begin(), file.end()), ref, error)) << error;
+    ASSERT_TRUE(Load(file));
+    ASSERT_EQ(View.RowsHeld, 511);
+    const Bytes want = ref.Grays();
+    const Bytes have = StoreBytes(0, 511 * 1024);
+    uint32_t wrong = 0, first = 0;
+    for (uint32_t i = 0; i < have.size(); ++i) {
+      if (have[i] == want[i]) continue;
+      if (wrong++ == 0) first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at (" << first % 1024 << ", " << first / 1024 << "): have " << int(have[first])
+                         << ", want " << int(want[first]);
   }
 }
 

@@ -1,13 +1,13 @@
 // The LZW decoder of the GIF code stream and the pixel sink it feeds. Codes
 // come out of the data sub-blocks through a three-byte window, are turned
-// into palette indices by walking the prefix chains, looked up as grays in
-// the ToneTable and stored row by row, interlaced or not, with the live
-// preview on page 0, a progress mark and a look at the keyboard per row.
+// into palette indices (walking the prefix chains, or copying a string
+// decoded before), looked up as grays in the ToneTable and stored row by row,
+// interlaced or not, with the live preview on page 0, a progress mark and a
+// look at the keyboard per row.
 #include "loading/lzw_decoder.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
@@ -114,20 +114,98 @@ bool RowStored(int16_t y) {
   Store.PixelIndex = RowStart(sink.y);
 }
 
-// Palette indices decoded but not yet placed: the rest of the current row
-// and at most one string (4097 pixels) beyond it. The decoding loop adds a
-// string at a time and places whole rows, so the per-pixel work is a tight
-// loop over a row and the row end runs between rows as it does pixel by
-// pixel: every pixel of a row is placed before its row end reads the keys.
-constexpr uint32_t PendingSize = 65536 + 2 * LzwTableSize;
-uint8_t PendingPixels[PendingSize];
+// The palette indices of the picture as decoded, kept a while: the decoding
+// loop appends each code's string, places whole rows from here, and copies
+// a string it has decoded before from where it lies instead of walking its
+// chain pixel by pixel. The first 256 bytes hold the indices 0..255, the
+// strings of the single-pixel codes.
+constexpr uint32_t LiteralArea = 256 + 16;
+constexpr uint32_t HistorySize = 1u << 18;  // past this the history slides
+constexpr uint32_t HistoryKeep = 1u << 17;  // bytes kept when it slides
+constexpr uint32_t CopyChunk = 16;
+constexpr uint32_t MaxStringLength = WalkLimit + 1;
 
-// The length of each table entry's string as it was made: the length of
-// PrevCode's string then, plus one. A walk checks it, so a length that no
-// longer fits the chain (a slot made again, or left from an earlier
-// picture) only sends that walk the slow way. Kept with the tables.
-uint16_t StringLength[LzwTableSize];
-uint32_t PrevStringLength = 1;  // pixels of the string decoded last
+struct DecodeHistory {
+  // Room past HistorySize for one more string and a chunk's overrun.
+  uint8_t bytes[HistorySize + 2 * LzwTableSize];
+  // Where each code's string lies in bytes, and how long it is; valid only
+  // while its generation equals current. A string is noted only when the
+  // walk of its chain gives exactly those pixels, and current moves on at
+  // every clear code and every picture, so a slot made again, a chain
+  // through a slot left from before, or a code beyond the table always
+  // takes the walk.
+  struct Noted {
+    uint32_t offset = 0;
+    uint16_t length = 0;
+    uint16_t generation = 0;
+  };
+  Noted noted[LzwTableSize];
+  uint16_t current = 0;
+};
+DecodeHistory History;
+
+// A new generation: every noted string is forgotten but the single pixels.
+uint16_t NextGeneration(uint16_t colorMask, bool noteStrings) {
+  DecodeHistory& h = History;
+  if (++h.current == 0) {
+    for (DecodeHistory::Noted& n : h.noted) n.generation = 0;
+    h.current = 1;
+  }
+  if (noteStrings) {
+    for (uint32_t c = 0; c <= colorMask; ++c) h.noted[c] = {c, 1, h.current};
+  }
+  return h.current;
+}
+
+// Moves the last HistoryKeep bytes (and at least the pixels not yet placed)
+// to the front; strings that fall out are forgotten. Returns the distance.
+[[gnu::noinline]] uint32_t SlideHistory(uint32_t outOffset, uint32_t placedOffset) {
+  DecodeHistory& h = History;
+  const uint32_t keepFrom = std::max(LiteralArea, std::min(placedOffset, outOffset - HistoryKeep));
+  const uint32_t distance = keepFrom - LiteralArea;
+  std::memmove(h.bytes + LiteralArea, h.bytes + keepFrom, outOffset - keepFrom);
+  for (DecodeHistory::Noted& n : h.noted) {
+    if (n.generation != h.current || n.offset < LiteralArea) continue;
+    if (n.offset >= keepFrom) {
+      n.offset -= distance;
+    } else {
+      n.generation = 0;
+    }
+  }
+  return distance;
+}
+
+// Copies a string decoded before, in chunks that may run past its end. The
+// source lies wholly before the target (a string's bytes all precede the
+// code that uses it), so each chunk reads only finished pixels or bytes
+// past the string that are written over later anyway.
+[[gnu::always_inline]] inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
+  uint32_t done = 0;
+  do {
+    uint8_t chunk[CopyChunk];
+    std::memcpy(chunk, from + done, CopyChunk);
+    std::memcpy(to + done, chunk, CopyChunk);
+    done += CopyChunk;
+  } while (done < length);
+}
+
+// The walk as the decoder defines it: suffixes pushed while the walk code is
+// above ColorMask, at most WalkLimit of them, the first pixel in front.
+// Writes the string at to and returns its length.
+[[gnu::noinline]] uint32_t WalkString(uint16_t walk, uint16_t colorMask, uint8_t* to) {
+  const uint16_t* const prefix = Lzw.PrefixTable;
+  const uint8_t* const suffix = Lzw.SuffixTable;
+  uint8_t* const stackEnd = Lzw.PixelStack + LzwTableSize;
+  uint8_t* top = stackEnd;
+  for (uint32_t steps = 0; walk > colorMask && steps < WalkLimit; ++steps) {
+    *--top = suffix[walk];
+    walk = prefix[walk];
+  }
+  to[0] = static_cast<uint8_t>(walk & colorMask);
+  const uint32_t pushed = static_cast<uint32_t>(stackEnd - top);
+  std::memcpy(to + 1, top, pushed);
+  return pushed + 1;
+}
 
 // Pixels still to place before the current row ends.
 uint32_t RowNeed() { return RowLength() - static_cast<uint16_t>(Sink.x); }
@@ -184,17 +262,14 @@ void PlacePixels(const uint8_t* pixels, uint32_t count) {
   if (static_cast<uint16_t>(sink.x) == static_cast<uint16_t>(View.PicWidth)) FinishRow();
 }
 
-// Places every whole row of the pending pixels, moves the rest to the front
-// and returns how many are left.
-[[gnu::noinline]] uint32_t PlaceRows(uint32_t pendingCount) {
-  const uint8_t* from = PendingPixels;
-  for (uint32_t need = RowNeed(); pendingCount >= need; need = RowNeed()) {
+// Places every whole row of the pixels from `from` to `end`; returns where
+// the pixels not yet placed begin.
+[[gnu::noinline]] const uint8_t* PlaceRows(const uint8_t* from, const uint8_t* end) {
+  for (uint32_t need = RowNeed(); static_cast<uint32_t>(end - from) >= need; need = RowNeed()) {
     PlacePixels(from, need);
     from += need;
-    pendingCount -= need;
   }
-  std::memmove(PendingPixels, from, pendingCount);
-  return pendingCount;
+  return from;
 }
 
 // The code reader as the decoding loop holds it.
@@ -250,8 +325,8 @@ bool FileUsedUp() { return Reader.BytesPastEnd > PastEndLimit; }
 }  // namespace
 
 void ResetLzwDecoder() {
-  std::fill(std::begin(StringLength), std::end(StringLength), uint16_t{0});
-  PrevStringLength = 1;
+  for (DecodeHistory::Noted& n : History.noted) n = {};
+  History.current = 0;
   CodeReader = CodeReaderState{};
   Lzw = LzwDecoderState{};
   Sink = PixelSinkState{};
@@ -324,41 +399,62 @@ void DecodeImageData() {
   if (Sink.StoreOpen && !RowInsideStore(Sink.y)) Sink.StoreOpen = false;
 
   LzwDecoderState& lzw = Lzw;
+  DecodeHistory& history = History;
   const uint16_t colorMask = Reader.ColorMask;
   const uint16_t clearCode = lzw.ClearCode;
   const uint16_t endCode = lzw.EndCode;
+  // Strings are noted only where single pixels and table entries cannot
+  // share a code.
+  const bool noteStrings = colorMask < clearCode;
   uint16_t nextCode = lzw.NextCode;
   uint16_t widthLimit = lzw.WidthLimit;
   uint16_t prevCode = lzw.PrevCode;
   uint8_t firstPixel = lzw.FirstPixel;
   uint16_t* const prefix = lzw.PrefixTable;
   uint8_t* const suffix = lzw.SuffixTable;
-  // The walk fills the stack from its end, so the string lies in order.
-  uint8_t* const stackEnd = lzw.PixelStack + LzwTableSize;
   CodeCursor r = LoadCodeReader();
-  uint8_t* const pending = PendingPixels;
-  uint8_t* out = pending;
+
+  uint8_t* const bytes = history.bytes;
+  for (uint32_t i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+  uint8_t* out = bytes + LiteralArea;  // where the next string goes
+  const uint8_t* placed = out;         // the first pixel not yet placed
   uint32_t rowNeed = RowNeed();
-  uint32_t prevLength = PrevStringLength;
+  uint16_t generation = NextGeneration(colorMask, noteStrings);
+  // The string decoded last: where it lies, its length, and whether it is
+  // what a walk of PrevCode gives (a stream that does not begin with a clear
+  // code starts from the previous picture's PrevCode: a walk).
+  uint32_t prevOffset = 0, prevLength = 1;
+  bool prevNoted = false;
 
   for (;;) {
     if (FileUsedUp()) break;
+    if (out > bytes + HistorySize) {
+      const uint32_t distance =
+          SlideHistory(static_cast<uint32_t>(out - bytes), static_cast<uint32_t>(placed - bytes));
+      out -= distance;
+      placed -= distance;
+      prevOffset -= distance;
+    }
     uint16_t code = TakeCode(r);
     if (code == endCode) break;
+    uint8_t* const start = out;
 
     if (code == clearCode) {
       r.width = lzw.StartWidth;
       widthLimit = static_cast<uint16_t>(1u << r.width);
       r.mask = static_cast<uint16_t>(widthLimit - 1);
       nextCode = lzw.FirstFreeCode;
+      generation = NextGeneration(colorMask, noteStrings);
       if (FileUsedUp()) break;
       code = TakeCode(r);
       prevCode = code;
       firstPixel = static_cast<uint8_t>(code & colorMask);
-      prevLength = 1;
       *out++ = firstPixel;
-      if (static_cast<uint32_t>(out - pending) >= rowNeed) {
-        out = pending + PlaceRows(static_cast<uint32_t>(out - pending));
+      prevOffset = static_cast<uint32_t>(start - bytes);
+      prevLength = 1;
+      prevNoted = noteStrings && code <= colorMask;
+      if (static_cast<uint32_t>(out - placed) >= rowNeed) {
+        placed = PlaceRows(placed, out);
         rowNeed = RowNeed();
       }
       if (Sink.StopLoading || code == endCode) break;
@@ -366,57 +462,57 @@ void DecodeImageData() {
     }
 
     // Codes are at most 12 bits, so every table index below is < 4096.
-    const bool beyondTable = code >= nextCode;
-    const uint16_t start = beyondTable ? prevCode : code;
-    uint32_t length = 1;
-    if (start <= colorMask) {
-      firstPixel = static_cast<uint8_t>(start);
-      *out = firstPixel;
-    } else {
-      // The string is written from its end straight into place, when its
-      // chain is as long as the length noted for it; otherwise (slots left
-      // from an earlier picture, chains through codes beyond the table) the
-      // walk goes through the stack.
-      length = StringLength[start];
-      uint16_t walk = start;
-      uint8_t* at = out + length;
-      if (length >= 2 && length <= WalkLimit + 1) {
-        do {
-          *--at = suffix[walk];
-          walk = prefix[walk];
-        } while (at != out + 1 && walk > colorMask);
-      }
-      if (at == out + 1 && walk <= colorMask) {
-        firstPixel = static_cast<uint8_t>(walk);
-        *out = firstPixel;
+    uint32_t length;
+    bool noted;
+    if (code < nextCode) {
+      // The code's own string.
+      const DecodeHistory::Noted entry = history.noted[code];
+      if (entry.generation == generation) {
+        const uint8_t* const from = bytes + entry.offset;
+        length = entry.length;
+        firstPixel = *from;
+        CopyString(out, from, length);
+        noted = true;
       } else {
-        walk = start;
-        uint8_t* top = stackEnd;
-        for (uint32_t steps = 0; walk > colorMask && steps < WalkLimit; ++steps) {
-          *--top = suffix[walk];
-          walk = prefix[walk];
-        }
-        firstPixel = static_cast<uint8_t>(walk & colorMask);
-        length = static_cast<uint32_t>(stackEnd - top) + 1;
-        *out = firstPixel;
-        std::memcpy(out + 1, top, length - 1);
+        length = WalkString(code, colorMask, out);
+        firstPixel = *out;
+        noted = false;
       }
+    } else {
+      // PrevCode's string and its first pixel once more. The string decoded
+      // last lies right before, so it is copied from there when it is what
+      // the walk gives. The entry made below is this very string only when
+      // the code is NextCode itself.
+      if (prevNoted) {
+        firstPixel = *(out - prevLength);
+        CopyString(out, out - prevLength, prevLength);
+        length = prevLength;
+      } else {
+        length = WalkString(prevCode, colorMask, out);
+        firstPixel = *out;
+      }
+      out[length++] = firstPixel;
+      noted = prevNoted && code == nextCode;
     }
-    if (beyondTable) out[length++] = firstPixel;
     out += length;
-    if (static_cast<uint32_t>(out - pending) >= rowNeed) {
-      out = pending + PlaceRows(static_cast<uint32_t>(out - pending));
+    if (static_cast<uint32_t>(out - placed) >= rowNeed) {
+      placed = PlaceRows(placed, out);
       rowNeed = RowNeed();
     }
 
     if (nextCode < LzwTableSize) {
       prefix[nextCode] = prevCode;
       suffix[nextCode] = firstPixel;
-      StringLength[nextCode] = static_cast<uint16_t>(std::min<uint32_t>(prevLength + 1, 0xFFFF));
+      // PrevCode's string and this string's first pixel lie side by side.
+      const bool fits = prevNoted && prevLength < MaxStringLength;
+      history.noted[nextCode] = {prevOffset, static_cast<uint16_t>(prevLength + 1),
+                                 static_cast<uint16_t>(fits ? generation : 0)};
       ++nextCode;
     }
     prevCode = code;
+    prevOffset = static_cast<uint32_t>(start - bytes);
     prevLength = length;
+    prevNoted = noted;
     if (nextCode >= widthLimit && r.width < MaxCodeWidth) {
       r.width += 1;
       widthLimit = static_cast<uint16_t>(widthLimit << 1);
@@ -425,7 +521,7 @@ void DecodeImageData() {
   }
 
   // The pixels of a row that decoding did not finish.
-  PlacePixels(pending, static_cast<uint32_t>(out - pending));
+  PlacePixels(placed, static_cast<uint32_t>(out - placed));
   SaveCodeReader(r);
   lzw.CodeWidth = r.width;
   lzw.CodeMask = r.mask;
@@ -433,6 +529,5 @@ void DecodeImageData() {
   lzw.NextCode = nextCode;
   lzw.PrevCode = prevCode;
   lzw.FirstPixel = firstPixel;
-  PrevStringLength = prevLength;
   lzw.StackTop = 0;
 }

@@ -19,9 +19,11 @@
 #include "platform/platform.h"
 #include "platform/text_console.h"
 #include "render/random_below.h"
+#include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
 #include "shell/banner.h"
 #include "shell/picture_defaults.h"
+#include "shell/redraw_cycle.h"
 #include "shell/view_state.h"
 
 namespace {
@@ -86,6 +88,7 @@ void ResetAllState() {
   ResetViewState();
   ResetRandom();
   ResetToneCurve();
+  ResetMatrices();
   ResetPictureStore();
   ResetGifReader();
   ResetLzwDecoder();
