@@ -16,6 +16,10 @@
 
 BandRendererState Renderer;
 
+// Note: EdgeRef starts at 0 here, at program start, and is never set back
+// otherwise: the first PICTOGRAM cell of a redraw, or after a switch to
+// PICTOGRAM while drawing, compares with whatever the last PICTOGRAM cell
+// left, or with black.
 void ResetBandRenderer() { Renderer = BandRendererState{}; }
 
 namespace {
@@ -27,7 +31,9 @@ constexpr uint16_t DitherSpan = 266;
 constexpr int EdgeStep = 20;        // PICTOGRAM marks a change of more than this
 
 // The cell loop of one band, everything it reads taken once at the band's
-// start so that the per-pixel work is a table look-up and a comparison.
+// start so that the per-pixel work is a table look-up and a comparison. Each
+// mode's loop takes it by value and hands it back, so its fields stay in
+// registers across the PutPixel calls.
 struct CellLoop {
   int16_t x = -1;             // CellX: left edge of the current cell
   int16_t y = 0;              // BandY
@@ -44,14 +50,15 @@ inline void NextCell(CellLoop& c) {
   c.tone = c.tones[ReadGray(c.index)];
 }
 
-void SparseCells(CellLoop& c) {
+CellLoop SparseCells(CellLoop c) {
   for (; c.x < c.rightLimit; ++c.index) {
     NextCell(c);
     if (c.tone >= LightTone) PutPixel(c.x, c.y, Lit);
   }
+  return c;
 }
 
-void NormalCells(CellLoop& c) {
+CellLoop NormalCells(CellLoop c) {
   const int right = c.width - 1, bottom = c.y + c.height - 1;
   for (; c.x < c.rightLimit; ++c.index) {
     NextCell(c);
@@ -61,9 +68,10 @@ void NormalCells(CellLoop& c) {
       Bar(c.x, c.y, c.x + right, bottom);
     }
   }
+  return c;
 }
 
-void DitherCells(CellLoop& c) {
+CellLoop DitherCells(CellLoop c) {
   for (; c.x < c.rightLimit; ++c.index) {
     NextCell(c);
     // One draw per sub-pixel, columns outer and rows inner: the order fixes
@@ -75,9 +83,10 @@ void DitherCells(CellLoop& c) {
       }
     }
   }
+  return c;
 }
 
-void ThresholdCells(CellLoop& c, const ThresholdMatrix& m) {
+CellLoop ThresholdCells(CellLoop c, const ThresholdMatrix& m) {
   for (; c.x < c.rightLimit; ++c.index) {
     NextCell(c);
     const uint16_t t = c.tone;
@@ -89,9 +98,10 @@ void ThresholdCells(CellLoop& c, const ThresholdMatrix& m) {
       }
     }
   }
+  return c;
 }
 
-void PictogramCells(CellLoop& c, uint32_t rowLength, uint8_t& edgeRef) {
+CellLoop PictogramCells(CellLoop c, uint32_t rowLength, uint8_t& edgeRef) {
   uint8_t previous = edgeRef;
   for (; c.x < c.rightLimit; ++c.index) {
     NextCell(c);
@@ -105,12 +115,14 @@ void PictogramCells(CellLoop& c, uint32_t rowLength, uint8_t& edgeRef) {
     previous = below;
   }
   edgeRef = previous;
+  return c;
 }
 
 // Note: a mode number outside 0..7 draws no dots, but its cells are still
 // walked and read, as every mode reads its tones.
-void BlankCells(CellLoop& c) {
+CellLoop BlankCells(CellLoop c) {
   for (; c.x < c.rightLimit; ++c.index) NextCell(c);
+  return c;
 }
 
 bool CellSizeDrawable(int32_t side) { return side >= 1 && side <= MatrixSide; }
@@ -158,17 +170,17 @@ void DrawBand() {
   // The mode is read once per band: a mode key pressed while drawing takes
   // effect from the next band on.
   switch (v.DisplayMode) {
-    case Sparse: SparseCells(c); break;
-    case Normal: NormalCells(c); break;
-    case Dither: DitherCells(c); break;
-    case Halftone: ThresholdCells(c, Matrices.HalftoneMatrix); break;
-    case OldHt: ThresholdCells(c, Matrices.OldHtMatrix); break;
-    case RandomHt: ThresholdCells(c, Matrices.RandomHtMatrix); break;
-    case Slanted: ThresholdCells(c, Matrices.SlantedMatrix); break;
+    case Sparse: c = SparseCells(c); break;
+    case Normal: c = NormalCells(c); break;
+    case Dither: c = DitherCells(c); break;
+    case Halftone: c = ThresholdCells(c, Matrices.HalftoneMatrix); break;
+    case OldHt: c = ThresholdCells(c, Matrices.OldHtMatrix); break;
+    case RandomHt: c = ThresholdCells(c, Matrices.RandomHtMatrix); break;
+    case Slanted: c = ThresholdCells(c, Matrices.SlantedMatrix); break;
     case Pictogram:
-      PictogramCells(c, static_cast<uint32_t>(v.PicWidth), r.EdgeRef);
+      c = PictogramCells(c, static_cast<uint32_t>(v.PicWidth), r.EdgeRef);
       break;
-    default: BlankCells(c); break;
+    default: c = BlankCells(c); break;
   }
 
   r.CellX = c.x;

@@ -18,11 +18,13 @@
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "platform/text_console.h"
+#include "render/band_renderer.h"
 #include "render/random_below.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
 #include "shell/banner.h"
 #include "shell/picture_defaults.h"
+#include "shell/redraw_cycle.h"
 #include "shell/redraw_cycle.h"
 #include "shell/view_state.h"
 
@@ -73,8 +75,7 @@ void StartUp() {
     LoadGifPicture();
     FlipPage();
     SetPictureDefaults(View);
-    // The loaded picture waits on page 1 for one key, then the picker returns.
-    GetKey();
+    ViewPicture();
   }
 }
 
@@ -89,6 +90,7 @@ void ResetAllState() {
   ResetRandom();
   ResetToneCurve();
   ResetMatrices();
+  ResetBandRenderer();
   ResetPictureStore();
   ResetGifReader();
   ResetLzwDecoder();

@@ -1,0 +1,180 @@
+// Viewing a picture end to end on the headless platform: the first redraw,
+// the hint box, keys typed while bands are drawn, refusals, page flips and the
+// defaults every new picture starts with.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gif87a_writer.h"
+#include "test_support.h"
+
+namespace {
+
+// A picture of the given size whose grays run in diagonal stripes, so every
+// mode has something to show; colours 2 gives black and white.
+GifPicture StripedPicture(uint16_t width, uint16_t height, int colours) {
+  GifPicture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int i = 0; i < colours; ++i) {
+    const uint8_t gray = static_cast<uint8_t>(i * 255 / (colours - 1));
+    picture.palette.push_back({gray, gray, gray});
+  }
+  picture.pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + y) / 4 % colours);
+    }
+  }
+  return picture;
+}
+
+class ViewingTest : public ::testing::Test {
+ protected:
+  // One picture, pic.gif, the only file of the folder: ENTER on ".." is the
+  // first entry, so the scripts go down one entry first.
+  void Put(const GifPicture& picture) {
+    ASSERT_TRUE(WriteGif87aFile(folder_.File("pic.gif"), picture));
+  }
+  ScriptRun Run(const std::string& script, bool trace = false) {
+    ScriptRunOptions options;
+    options.trace = trace;
+    return RunScript(script, folder_.path, out_.path, options);
+  }
+  std::map<std::string, std::string> State(const ScriptRun& run, const std::string& name) {
+    return ParseStateFile(run.Read(name + ".state"));
+  }
+  static int Beeps(const ScriptRun& run) {
+    int beeps = 0;
+    for (const std::string& line : run.Transcript()) beeps += line == "beep";
+    return beeps;
+  }
+  static bool Traced(const ScriptRun& run, const std::string& fragment) {
+    for (const std::string& line : run.Transcript()) {
+      if (line.rfind("text ", 0) == 0 && line.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  TempFolder folder_;
+  TempFolder out_;
+};
+
+TEST_F(ViewingTest, TwoColourPictureOpensInSparse) {
+  Put(StripedPicture(100, 60, 2));
+  const ScriptRun run = Run("DOWN ENTER @state s ESC ESC", true);
+  const auto state = State(run, "s");
+  EXPECT_EQ(state.at("CellWidth"), "1");
+  EXPECT_EQ(state.at("CellHeight"), "1");
+  EXPECT_EQ(state.at("DisplayMode"), "0");
+  EXPECT_EQ(state.at("Drawing"), "0") << "the first redraw ran to its end";
+  EXPECT_EQ(state.at("VisualPage"), "1");
+  EXPECT_TRUE(Traced(run, ") SPARSE  Brightness:111  Contrast:121%  "));
+  EXPECT_EQ(run.Transcript().back(), "exit 0");
+}
+
+TEST_F(ViewingTest, HintBoxStaysWhereNoBandReaches) {
+  Put(StripedPicture(40, 40, 16));  // bands cover rows 0..79 at cells 3 x 2
+  const ScriptRun run = Run("DOWN ENTER @snap s ESC ESC", true);
+  EXPECT_TRUE(Traced(run, "text 256 204 Press \"?\" for help..."));
+  Pbm page;
+  std::string error;
+  ASSERT_TRUE(ParsePbm(run.Read("s.pbm"), page, error)) << error;
+  EXPECT_TRUE(page.Lit(250, 200) && page.Lit(428, 216) && page.Lit(252, 202) && page.Lit(426, 214))
+      << "both frames of the hint box";
+  EXPECT_FALSE(page.Lit(251, 201));
+}
+
+TEST_F(ViewingTest, BandsOverwriteTheHintBox) {
+  Put(StripedPicture(300, 200, 16));  // 169 bands of 2 rows reach row 337
+  const ScriptRun run = Run("DOWN ENTER @snap s ESC ESC");
+  Pbm page;
+  std::string error;
+  ASSERT_TRUE(ParsePbm(run.Read("s.pbm"), page, error)) << error;
+  int lit = 0;
+  for (int x = 250; x <= 428; ++x) lit += page.Lit(x, 216);
+  EXPECT_LT(lit, 179) << "the band over row 216 cleared the frame's bottom line";
+}
+
+TEST_F(ViewingTest, ModeKeyWhileDrawingAtOneByOneThenSpace) {
+  Put(StripedPicture(200, 300, 2));
+  // Loading polls the keyboard once per row (300), drawing once per band.
+  const ScriptRun run = Run("DOWN ENTER ~305 H @state a SPACE @state b ESC ESC", true);
+  EXPECT_EQ(State(run, "a").at("DisplayMode"), "3") << "the remaining bands were drawn in HALFTONE";
+  EXPECT_EQ(State(run, "b").at("DisplayMode"), "0") << "SPACE applies the SPARSE rule again";
+  EXPECT_TRUE(Traced(run, ") HALFTONE  "));
+  EXPECT_EQ(Beeps(run), 0);
+}
+
+TEST_F(ViewingTest, BrightnessStopsAt248) {
+  Put(StripedPicture(64, 64, 16));
+  std::string script = "DOWN ENTER ";
+  for (int i = 0; i < 13; ++i) script += "- ";
+  script += "@state a - @state b + @state c ESC ESC";
+  const ScriptRun run = Run(script);
+  EXPECT_EQ(State(run, "a").at("Brightness"), "248");
+  EXPECT_EQ(State(run, "b").at("Brightness"), "248");
+  EXPECT_EQ(State(run, "c").at("Brightness"), "240");
+  EXPECT_EQ(Beeps(run), 1);
+}
+
+TEST_F(ViewingTest, ContrastStepsAndTheirLimits) {
+  Put(StripedPicture(64, 64, 16));
+  std::string script = "DOWN ENTER ";
+  for (int i = 0; i < 22; ++i) script += "> ";
+  script += "@state up > INS ";
+  for (int i = 0; i < 22 + 27; ++i) script += "< ";
+  script += "@state down DEL ESC ESC";
+  const ScriptRun run = Run(script);
+  EXPECT_EQ(State(run, "up").at("Contrast"), "985");
+  EXPECT_EQ(State(run, "down").at("Contrast"), "9");
+  EXPECT_EQ(Beeps(run), 3) << "> and Ins above 9.0, Del below 0.1";
+}
+
+TEST_F(ViewingTest, TabWhileDrawingThenArrowKeyOnlyEndsTheWait) {
+  Put(StripedPicture(200, 300, 16));
+  const ScriptRun run = Run("DOWN ENTER ~305 TAB ~0 DOWN @state s ESC ESC");
+  const auto state = State(run, "s");
+  EXPECT_EQ(state.at("VisualPage"), "1") << "the first page is back";
+  EXPECT_EQ(state.at("RowOffset"), "64") << "the centred offset: (600 - 338) div 4 = 65, down to 64";
+  EXPECT_EQ(state.at("Drawing"), "0") << "the drawing went on to its end";
+  EXPECT_EQ(Beeps(run), 0) << "the arrow key was only taken, not obeyed";
+}
+
+TEST_F(ViewingTest, TabWhileIdleShowsTheOtherPage) {
+  Put(StripedPicture(64, 64, 16));
+  const ScriptRun run = Run("DOWN ENTER TAB @state a TAB @state b ESC ESC");
+  EXPECT_EQ(State(run, "a").at("VisualPage"), "0") << "the loading screen's page";
+  EXPECT_EQ(State(run, "b").at("VisualPage"), "1");
+}
+
+TEST_F(ViewingTest, HiddenStatusLineWithOneRowCellsDrawsTheLastBandOffScreen) {
+  Put(StripedPicture(100, 400, 2));
+  const ScriptRun run = Run("DOWN ENTER / SPACE @state s @pages p ESC ESC");
+  const auto state = State(run, "s");
+  EXPECT_EQ(state.at("StatusTop"), "348");
+  EXPECT_EQ(state.at("LastBand"), "348");
+  EXPECT_EQ(state.at("Drawing"), "0");
+  EXPECT_EQ(run.Transcript().back(), "exit 0");
+}
+
+TEST_F(ViewingTest, NextPictureStartsAfreshOnPageOne) {
+  Put(StripedPicture(64, 64, 16));
+  const ScriptRun run = Run("DOWN ENTER P + + I > TAB ESC DOWN ENTER @state s ESC ESC");
+  const auto state = State(run, "s");
+  EXPECT_EQ(state.at("VisualPage"), "1");
+  EXPECT_EQ(state.at("DisplayMode"), "3");
+  EXPECT_EQ(state.at("Brightness"), "144");
+  EXPECT_EQ(state.at("Contrast"), "121");
+  EXPECT_EQ(state.at("Inverse"), "0");
+  EXPECT_EQ(state.at("CellWidth"), "3");
+}
+
+TEST_F(ViewingTest, KeysWithoutMeaningAreRefused) {
+  Put(StripedPicture(64, 64, 16));
+  const ScriptRun run = Run("DOWN ENTER @state a ENTER BKSP x ext:59 ext:84 @state b ESC ESC");
+  EXPECT_EQ(Beeps(run), 4) << "ENTER, BKSP, x and Shift+F1; F1 selects SPARSE";
+  EXPECT_EQ(State(run, "b").at("DisplayMode"), "0");
+}
+
+}  // namespace
