@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!OpenLoadFolder(Harness) || !WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness)) {
-    std::fprintf(stderr, "load bench: cannot set up a picture file in /tmp\n");
+    std::fprintf(stderr, "load bench: cannot set up a picture file in $TMPDIR or /tmp\n");
     return 1;
   }
   // 16 colours: 4 x 2 x 2 levels; 256 colours: 8 x 8 x 4 levels.

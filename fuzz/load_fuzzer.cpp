@@ -29,7 +29,7 @@ void BackendBeep() {}
 void BackendTextDrawn(int, int, std::string_view) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!OpenLoadFolder(Harness)) Finding("cannot make a scratch folder in /tmp");
+  if (!OpenLoadFolder(Harness)) Finding("cannot make a scratch folder in $TMPDIR or /tmp");
   std::atexit(RemoveFolder);
   if (!WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness))
     Finding("the file layer does not find " + Harness.hostFile + " as " + Shell.FileName);

@@ -39,10 +39,12 @@ enum class LoadOutcome {
   Stopped,  // the program stopped (a fatal message): a defined end as well
 };
 
-// Makes the scratch folder: /tmp/dlXXXXXX, a name that is already 8.3.
+// Makes the scratch folder dlXXXXXX (a name that is already 8.3) in $TMPDIR,
+// or in /tmp when that is not set.
 inline bool OpenLoadFolder(LoadHarnessState& harness) {
-  char pattern[] = "/tmp/dlXXXXXX";
-  if (mkdtemp(pattern) == nullptr) return false;
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/dlXXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return false;
   harness.hostFolder = pattern;
   harness.hostFile = harness.hostFolder + "/" + LoadFileName;
   // The folder's DOS path is worked out once: the picker's share of the

@@ -19,11 +19,16 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
   -DDUOSCOPE_FUZZ=ON -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF >/dev/null
 cmake --build build-fuzz --target load_fuzzer -j "$(build_jobs)"
 
-work="build-fuzz/fuzz-work"
+work="$PWD/build-fuzz/fuzz-work"
 corpus="$work/corpus"
 findings="$work/findings"
 rm -rf "$findings"
 mkdir -p "$corpus" "$findings"
+# The fuzzer's scratch folders (its picture file, libFuzzer's fork files) go
+# into one folder of this run's own, a short path, removed at the end: the
+# processes still running when time is up leave theirs behind.
+scratch=$(mktemp -d /tmp/dfXXXXXX)
+trap 'rm -rf "$scratch"' EXIT
 shopt -s nullglob
 seeds=(samples/*.gif tests/fixtures/corpus/*.gif)
 [ ${#seeds[@]} -gt 0 ] && cp "${seeds[@]}" "$corpus/"
@@ -32,7 +37,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=1:symbolize=
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
 echo "fuzzing the loader for $seconds s with $jobs processes, seeds: ${#seeds[@]}"
 status=0
-build-fuzz/fuzz/load_fuzzer -fork="$jobs" -max_total_time="$seconds" -max_len=65536 \
+TMPDIR="$scratch" build-fuzz/fuzz/load_fuzzer -fork="$jobs" -max_total_time="$seconds" -max_len=65536 \
   -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
   "$corpus" >"$work/fuzz.log" 2>&1 || status=$?
 grep -E "^#[0-9]+: cov|INFO: fuzzed|stat::|DONE|ERROR|==ERROR|SUMMARY" "$work/fuzz.log" | tail -n 30 || true
