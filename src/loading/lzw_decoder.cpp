@@ -322,6 +322,14 @@ void SaveCodeReader(const CodeCursor& r) {
 
 bool FileUsedUp() { return Reader.BytesPastEnd > PastEndLimit; }
 
+// Note: once storing has stopped and every row of the picture has been
+// decoded, nothing more the stream holds can be stored or shown, so decoding
+// ends there. Without it a stream that never sends its end code (a 1-pixel
+// wide picture with codes that each make a row of their own, say) kept the
+// loader busy for seconds per 64 KB, one progress mark and keyboard poll per
+// row, and ESC could not stop it. A well-formed file ends at that point anyway.
+bool NothingMoreToShow() { return Sink.StopLoading && Sink.RowsDone >= View.PicHeight; }
+
 }  // namespace
 
 void ResetLzwDecoder() {
@@ -427,7 +435,7 @@ void DecodeImageData() {
   bool prevNoted = false;
 
   for (;;) {
-    if (FileUsedUp()) break;
+    if (FileUsedUp() || NothingMoreToShow()) break;
     if (out > bytes + HistorySize) {
       const uint32_t distance =
           SlideHistory(static_cast<uint32_t>(out - bytes), static_cast<uint32_t>(placed - bytes));
