@@ -252,7 +252,7 @@ void PlacePixels(const uint8_t* pixels, uint32_t count) {
           light[lit] = static_cast<uint16_t>(i);
           lit += tone[pixels[done + i]] >> 7;
         }
-        for (uint32_t j = 0; j < lit; ++j) PutPixel(left + static_cast<int16_t>(x0 + done + light[j]), y, 1);
+        PutPixels(y, left + static_cast<int16_t>(x0 + done), light, lit);
         done += n;
       }
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 
 DosFilesState DosFiles;
@@ -132,10 +133,50 @@ std::string HostParent(const std::string& dir) {
   return dir.substr(0, slash);
 }
 
+// Note: every path opened or entered is resolved name by name through the
+// listings of its folders, so listings are kept and used again while their
+// folder is unchanged (same inode, modification and change times). A folder
+// that changed within the last two seconds before it was listed is not kept:
+// its times might not move again for a change made in the same clock tick.
+constexpr int64_t SettledSeconds = 2;
+constexpr size_t MaxListedFolders = 64;
+
+bool StatFolder(const std::string& hostDir, ListedFolder& id) {
+  struct stat st {};
+  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.modifiedSec = st.st_mtim.tv_sec;
+  id.modifiedNsec = st.st_mtim.tv_nsec;
+  id.changedSec = st.st_ctim.tv_sec;
+  id.changedNsec = st.st_ctim.tv_nsec;
+  return true;
+}
+
+bool SameFolder(const ListedFolder& a, const ListedFolder& b) {
+  return a.device == b.device && a.inode == b.inode && a.modifiedSec == b.modifiedSec &&
+         a.modifiedNsec == b.modifiedNsec && a.changedSec == b.changedSec &&
+         a.changedNsec == b.changedNsec;
+}
+
+void FillEntries(const ListedFolder& listed, std::vector<FolderEntry>& entries) {
+  for (size_t i = 0; i < listed.hostNames.size(); ++i)
+    entries.push_back({listed.hostNames[i], listed.dosNames[i]});
+}
+
 // The folder's entries other than "." and "..", in sorted byte order, with
 // their DOS names; false when the folder cannot be read.
 bool ReadFolder(const std::string& hostDir, std::vector<FolderEntry>& entries) {
   entries.clear();
+  ListedFolder now;
+  const bool identified = StatFolder(hostDir, now);
+  if (identified) {
+    const auto kept = DosFiles.listed.find(hostDir);
+    if (kept != DosFiles.listed.end() && SameFolder(kept->second, now)) {
+      FillEntries(kept->second, entries);
+      return true;
+    }
+  }
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return false;
   std::vector<std::string> names;
@@ -146,8 +187,18 @@ bool ReadFolder(const std::string& hostDir, std::vector<FolderEntry>& entries) {
   }
   closedir(dir);
   std::sort(names.begin(), names.end());  // char_traits<char> compares as bytes
-  const std::vector<std::string> dosNames = AssignDosNames(names);
-  for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], dosNames[i]});
+  now.dosNames = AssignDosNames(names);
+  now.hostNames = std::move(names);
+  FillEntries(now, entries);
+
+  ListedFolder after;
+  timespec clock {};
+  if (identified && StatFolder(hostDir, after) && SameFolder(after, now) &&
+      clock_gettime(CLOCK_REALTIME, &clock) == 0 &&
+      now.modifiedSec + SettledSeconds < clock.tv_sec && now.changedSec + SettledSeconds < clock.tv_sec) {
+    if (DosFiles.listed.size() >= MaxListedFolders) DosFiles.listed.clear();
+    DosFiles.listed[hostDir] = std::move(now);
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,18 @@ constexpr int DosOk = 0;
 constexpr int DosPathNotFound = 3;
 constexpr int DosNoMoreFiles = 18;
 
+// One host folder as last listed: its names in sorted host order with their
+// DOS names, and what identified the folder then.
+struct ListedFolder {
+  uint64_t device = 0, inode = 0;
+  int64_t modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+  std::vector<std::string> hostNames, dosNames;
+};
+
 struct DosFilesState {
   char currentDrive = 'C';
   std::string hostCurrentDir = "/";  // host folder of C:'s current directory
+  std::map<std::string, ListedFolder> listed;  // folders that stood still when listed
 };
 
 extern DosFilesState DosFiles;

@@ -293,6 +293,19 @@ void PutPixel(int x, int y, int16_t colour) {
   Plot(ActiveRows(s), sx, sy, colour != 0);
 }
 
+void PutPixels(int y, int xBase, const uint16_t* xOffsets, uint32_t count) {
+  SurfaceState& s = Surface;
+  const ClipRect c = DrawingClip(s);
+  const int64_t sy = int64_t{y} + s.view.top;
+  if (sy < c.top || sy > c.bottom) return;
+  PageRows& rows = ActiveRows(s);
+  const int64_t left = int64_t{xBase} + s.view.left;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int64_t sx = left + xOffsets[i];
+    if (sx >= c.left && sx <= c.right) Plot(rows, sx, sy, true);
+  }
+}
+
 // Note: a character is drawn only when its whole 8 x 8 cell lies inside the
 // clip (the viewport with clipping on, else the screen); a byte outside
 // 32..126 has no glyph and draws nothing but still takes its cell.
