@@ -7,6 +7,11 @@
 #include "render/status_line.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
+#include "tools/help_overlay.h"
+#include "tools/histogram.h"
+#include "tools/overview_map.h"
+#include "tools/reduce_mirror.h"
+#include "tools/scrolling.h"
 
 namespace {
 
@@ -175,25 +180,29 @@ Continuation PerformCommand(Command command) {
       View.Contrast = Real6Div(View.Contrast, ContrastFactor);
       return ToneChanged();
     case Command::Extended: return PerformCommand(CommandForScanCode(UpperCase(GetKey())));
-    case Command::CellHeightDown:
-    case Command::CellHeightUp:
-    case Command::CellWidthDown:
-    case Command::CellWidthUp:
+    case Command::CellHeightDown: return ChangeCellHeight(-1);
+    case Command::CellHeightUp: return ChangeCellHeight(+1);
+    case Command::CellWidthDown: return ChangeCellWidth(-1);
+    case Command::CellWidthUp: return ChangeCellWidth(+1);
     case Command::OverviewMap:
+      ShowOverviewMap();
+      return Continuation::RedrawFromTop;
     case Command::Histogram:
-    case Command::Reduce:
-    case Command::Mirror:
+      ShowHistogram();
+      return Continuation::ReadNextKey;
+    case Command::Reduce: return ReducePicture() ? Continuation::ClearAndRedraw : Continuation::BackToPicker;
+    case Command::Mirror: return MirrorPicture() ? Continuation::ClearAndRedraw : Continuation::BackToPicker;
     case Command::Help:
-    case Command::JumpHome:
-    case Command::StepUp:
-    case Command::JumpTop:
-    case Command::StepLeft:
-    case Command::StepRight:
-    case Command::JumpEnd:
-    case Command::StepDown:
-    case Command::JumpBottom:
-      // The picture tools behind these keys are not in this version yet.
-      return Refused();
+      ShowHelp();
+      return Continuation::ResumeDrawing;
+    case Command::JumpHome: return JumpHome();
+    case Command::StepUp: return StepUp();
+    case Command::JumpTop: return JumpTop();
+    case Command::StepLeft: return StepLeft();
+    case Command::StepRight: return StepRight();
+    case Command::JumpEnd: return JumpEnd();
+    case Command::StepDown: return StepDown();
+    case Command::JumpBottom: return JumpBottom();
   }
   return Refused();
 }

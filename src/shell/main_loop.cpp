@@ -27,6 +27,8 @@
 #include "shell/redraw_cycle.h"
 #include "shell/redraw_cycle.h"
 #include "shell/view_state.h"
+#include "tools/histogram.h"
+#include "tools/overview_map.h"
 
 namespace {
 
@@ -91,6 +93,8 @@ void ResetAllState() {
   ResetToneCurve();
   ResetMatrices();
   ResetBandRenderer();
+  ResetOverviewMap();
+  ResetHistogram();
   ResetPictureStore();
   ResetGifReader();
   ResetLzwDecoder();

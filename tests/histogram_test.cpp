@@ -1,0 +1,269 @@
+// Tests of the histogram of the viewport: the worked range and suggestion
+// cases, the bar lengths and the curve, one count per cell shown and only for
+// bands above the status area, the hidden status line, the page flips around
+// the chart and the key that ends it.
+#include "tools/histogram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loading/picture_store.h"
+#include "picture_diff.h"
+#include "platform/graphics_surface.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/key_codes.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "render/status_line.h"
+#include "shell/main_loop.h"
+#include "shell/view_state.h"
+#include "test_support.h"
+
+namespace {
+
+using GrayOf = std::function<uint8_t(int32_t x, int32_t y)>;
+
+class HistogramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllState();
+    ResetHistogram();
+    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/true);
+    InitGraph();
+    FlipPage();  // viewing happens on page 1
+  }
+
+  // A picture of width x rows held, with the view at cells of 1 x 1 from the
+  // top-left corner and the status line shown; RightLimit as the status line
+  // sets it.
+  void MakePicture(int32_t width, int32_t rows, const GrayOf& gray) {
+    View.PicWidth = width;
+    View.PicHeight = rows + 1;  // the store holds one row less than fits
+    SizePictureStore();
+    ASSERT_GE(View.RowsHeld, rows);
+    View.PicHeight = rows;
+    View.RowsHeld = rows;
+    for (int32_t y = 0; y < rows; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        WriteGray(static_cast<uint32_t>(y * width + x), gray(x, y));
+      }
+    }
+    SetView(1, 1, 0, 0, true);
+  }
+
+  static void SetView(int32_t cellWidth, int32_t cellHeight, int16_t colOffset, int16_t rowOffset,
+                      bool statusShown) {
+    View.CellWidth = cellWidth;
+    View.CellHeight = cellHeight;
+    View.ColOffset = colOffset;
+    View.RowOffset = rowOffset;
+    View.StatusShown = statusShown;
+    RefreshStatusLine();
+  }
+
+  // Runs the histogram with a key waiting and a fresh transcript.
+  static void Show() {
+    Headless.transcript.clear();
+    PushKey('x');
+    ShowHistogram();
+  }
+
+  // The texts traced at row y, in order.
+  static std::vector<std::string> TextsAt(int x, int y) {
+    std::vector<std::string> texts;
+    const std::string prefix = "text " + std::to_string(x) + " " + std::to_string(y) + " ";
+    for (const std::string& line : SplitLines(Headless.transcript)) {
+      if (line.rfind(prefix, 0) == 0) texts.push_back(line.substr(prefix.size()));
+    }
+    return texts;
+  }
+};
+
+// Upper half of the rows one level, lower half another.
+GrayOf TwoLevels(uint8_t upper, uint8_t lower, int32_t rows) {
+  return [=](int32_t, int32_t y) { return y < rows / 2 ? upper : lower; };
+}
+
+TEST_F(HistogramTest, RangesAndSuggestions) {
+  struct Case {
+    const char* name;
+    int32_t width, rows;
+    GrayOf gray;
+    int16_t rowOffset;
+    int32_t wantTotal, wantLow, wantMid, wantHigh, wantContrast, wantBrightness;
+    std::string wantText;
+  };
+  const Case cases[] = {
+      // The viewport starts below the held rows.
+      {"nothing counted", 100, 10, TwoLevels(77, 77, 10), 16, 1, 254, 255, 255, 25600, 128,
+       "Main range [254..255] ==> Suggested brightness:128  Suggested contrast:25600%"},
+      {"all black", 100, 10, TwoLevels(0, 0, 10), 0, 1001, 254, 255, 255, 25600, 128,
+       "Main range [254..255] ==> Suggested brightness:128  Suggested contrast:25600%"},
+      {"500 of 50, 500 of 150", 100, 10, TwoLevels(50, 150, 10), 0, 1001, 49, 149, 149, 256, 120,
+       "Main range [49..149] ==> Suggested brightness:120  Suggested contrast:256%"},
+      {"100 of 200", 10, 10, TwoLevels(200, 200, 10), 0, 101, 198, 199, 199, 25600, 128,
+       "Main range [198..199] ==> Suggested brightness:128  Suggested contrast:25600%"},
+      // Every share is above 90 % from level 1 on: only RangeHigh is widened, upwards.
+      {"all level 1", 10, 10, TwoLevels(1, 1, 10), 0, 101, 0, 0, 1, 25600, 128,
+       "Main range [0..1] ==> Suggested brightness:128  Suggested contrast:25600%"},
+      // 128 - (-2900 div 320): truncated toward zero -9 gives 137, a floor would give 138.
+      {"500 of 20, 500 of 100", 100, 10, TwoLevels(20, 100, 10), 0, 1001, 19, 99, 99, 320, 137,
+       "Main range [19..99] ==> Suggested brightness:137  Suggested contrast:320%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MakePicture(c.width, c.rows, c.gray);
+    View.RowOffset = c.rowOffset;
+    Show();
+    const HistogramState& h = Histogram;
+    EXPECT_EQ(h.PixelTotal, c.wantTotal) << "have " << h.PixelTotal << ", want " << c.wantTotal;
+    EXPECT_EQ(h.RangeLow, c.wantLow) << "have " << h.RangeLow << ", want " << c.wantLow;
+    EXPECT_EQ(h.RangeMid, c.wantMid) << "have " << h.RangeMid << ", want " << c.wantMid;
+    EXPECT_EQ(h.RangeHigh, c.wantHigh) << "have " << h.RangeHigh << ", want " << c.wantHigh;
+    EXPECT_EQ(h.SuggestedContrast, c.wantContrast);
+    EXPECT_EQ(h.SuggestedBrightness, c.wantBrightness);
+    EXPECT_EQ(TextsAt(10, 340), std::vector<std::string>{c.wantText});
+  }
+}
+
+// 500 pixels of level 50 and 500 of level 150: the bars of 48..55 and of
+// 144..151 are Round(500 x 600 / 1001) = Round(299.7) = 300 long, the others 0
+// (a line on x = 60). Each bar is checked on its middle row, where no grid
+// line runs and the curve lies elsewhere.
+TEST_F(HistogramTest, BarsAndCurve) {
+  MakePicture(100, 10, TwoLevels(50, 150, 10));
+  Show();
+  for (int k = 0; k < 32; ++k) {
+    const int t = 8 * k + 7;
+    const int row = t + 37;
+    const int want = (k == 6 || k == 18) ? 300 : 0;
+    EXPECT_TRUE(PixelLit(0, 60 + want, row)) << "bar of levels " << t - 7 << ".." << t
+                                              << ": no right edge at length " << want;
+    EXPECT_FALSE(PixelLit(0, 61 + want, row)) << "bar of levels " << t - 7 << ".." << t
+                                               << ": longer than " << want;
+  }
+  // The curve: from (60, 40) down to (60, 87), to (359, 95) (500 x 600 div
+  // 1001 = 299), down x = 359, to (659, 191), down x = 659 to row 295; the
+  // bars hide it where they cover it.
+  EXPECT_TRUE(PixelLit(0, 359, 140));
+  EXPECT_TRUE(PixelLit(0, 659, 250));
+  EXPECT_FALSE(PixelLit(0, 360, 140));
+  // Frame, a grid line starting left of the frame, a percent mark.
+  EXPECT_TRUE(PixelLit(0, 60, 40) && PixelLit(0, 660, 295));
+  EXPECT_TRUE(PixelLit(0, 56, 72));
+  EXPECT_FALSE(PixelLit(0, 55, 72));
+  EXPECT_TRUE(PixelLit(0, 120, 299));
+  // The progress bar is gone: its "100%" stood at x 670..701, right of the text.
+  for (int y = View.StatusTop; y <= View.StatusBottom; ++y) {
+    for (int x = 690; x < ScreenWidth; ++x) EXPECT_FALSE(PixelLit(0, x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(HistogramTest, ScaleLabels) {
+  MakePicture(10, 10, TwoLevels(9, 9, 10));
+  Show();
+  EXPECT_EQ(TextsAt(1, 340), std::vector<std::string>{"Histogram of viewport:"});
+  EXPECT_EQ(TextsAt(113, 301), std::vector<std::string>{"10"});
+  EXPECT_EQ(TextsAt(653, 301), std::vector<std::string>{"100"});
+  EXPECT_EQ(TextsAt(38, 69), std::vector<std::string>{"32"}) << "ends at x = 53";
+  EXPECT_EQ(TextsAt(30, 165), std::vector<std::string>{"128"});
+  EXPECT_EQ(TextsAt(30, 261), std::vector<std::string>{"224"});
+}
+
+// Pixels inside the window of columns and rows that should count are 100,
+// all others 7: one count per picture pixel shown and none of level 7.
+TEST_F(HistogramTest, CountsOnePixelPerCellAboveTheStatusArea) {
+  struct Case {
+    const char* name;
+    int32_t width, rows, cellWidth, cellHeight;
+    int16_t colOffset, rowOffset;
+    bool statusShown;
+    int32_t wantCols, wantRows;
+  };
+  const Case cases[] = {
+      // Band 83 covers rows 332..335; band 84 (336..339) reaches row 338.
+      {"4 x 4 cells", 200, 100, 4, 4, 0, 0, true, 180, 84},
+      {"4 x 4 cells, rows run out", 200, 50, 4, 4, 8, 8, true, 180, 42},
+      {"4 x 4 cells, picture edge", 200, 100, 4, 4, 190, 0, true, 10, 84},
+      // Band 111 covers 333..335; band 112 touches row 338.
+      {"3 x 3 cells", 200, 150, 3, 3, 0, 0, true, 200, 112},
+      {"4 x 4 cells, status hidden", 200, 100, 4, 4, 0, 0, false, 180, 87},
+      {"1 x 1 cells, wide picture", 800, 400, 1, 1, 0, 0, true, 720, 338},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const int32_t left = c.colOffset, top = c.rowOffset;
+    MakePicture(c.width, c.rows, [&](int32_t x, int32_t y) -> uint8_t {
+      const bool shown = x >= left && x < left + c.wantCols && y >= top && y < top + c.wantRows;
+      return shown ? 100 : 7;
+    });
+    SetView(c.cellWidth, c.cellHeight, c.colOffset, c.rowOffset, c.statusShown);
+    Show();
+    const int32_t want = c.wantCols * c.wantRows;
+    EXPECT_EQ(Histogram.HistogramBins[100], want)
+        << "have " << Histogram.HistogramBins[100] << ", want " << want;
+    EXPECT_EQ(Histogram.HistogramBins[7], 0) << "pixels outside the viewport were counted";
+    EXPECT_EQ(Histogram.PixelTotal, want + 1);
+  }
+}
+
+TEST_F(HistogramTest, StatusHiddenPutsTheTextsBelowTheScreen) {
+  MakePicture(100, 10, TwoLevels(50, 150, 10));
+  SetView(1, 1, 0, 0, false);
+  Show();
+  EXPECT_EQ(TextsAt(1, 350), std::vector<std::string>{"Histogram of viewport:"});
+  EXPECT_EQ(TextsAt(10, 350).size(), 1u);
+  EXPECT_TRUE(PixelLit(0, 60, 40) && PixelLit(0, 660, 295)) << "the chart still shows";
+  for (int x = 0; x < ScreenWidth; ++x) EXPECT_FALSE(PixelLit(0, x, 347)) << x;
+}
+
+// The chart goes on the other page while it waits; after the key the picture
+// page is shown again and drawn on, unchanged.
+TEST_F(HistogramTest, ChartOnTheOtherPageThenThePictureAgain) {
+  MakePicture(100, 10, TwoLevels(50, 150, 10));
+  uint32_t seed = 12345;
+  for (auto& row : Surface.pages[1]) {
+    for (uint8_t& byte : row) {
+      seed = seed * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(seed >> 24);
+    }
+  }
+  const Picture picture = CapturePage(1);
+  TempFolder out;
+  ScriptStep snap;
+  snap.kind = ScriptStep::Snap;
+  snap.name = "chart";
+  ScriptStep key;
+  key.kind = ScriptStep::Key;
+  key.code = 'x';
+  ResetHeadlessBackend({snap, key}, out.path, /*echo=*/false, /*trace=*/false);
+  ShowHistogram();
+
+  const std::optional<Picture> shown = ReadPbmFile(out.File("chart.pbm"));
+  ASSERT_TRUE(shown.has_value()) << "no snapshot taken while the chart waited";
+  EXPECT_TRUE(PicturesMatch(*shown, CapturePage(0), "shown while waiting"));
+  EXPECT_TRUE(shown->At(60, 40) && shown->At(660, 295) && !shown->At(61, 41));
+  EXPECT_TRUE(PicturesMatch(CapturePage(1), picture, "picture page"));
+  EXPECT_EQ(View.VisualPage, 1);
+  EXPECT_EQ(Surface.visualPage, 1);
+  EXPECT_EQ(Surface.activePage, 1);
+}
+
+TEST_F(HistogramTest, ExtendedKeyIsConsumedWhole) {
+  MakePicture(10, 10, TwoLevels(9, 9, 10));
+  PushExtendedKey(ScanUp);
+  PushKey('x');
+  ShowHistogram();
+  ASSERT_EQ(Keyboard.queue.size(), 1u) << "have " << Keyboard.queue.size() << " bytes left, want 1";
+  EXPECT_EQ(Keyboard.queue.front(), 'x');
+  EXPECT_EQ(View.VisualPage, 1);
+}
+
+}  // namespace

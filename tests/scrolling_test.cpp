@@ -1,0 +1,349 @@
+// Scrolling and magnification: the step limits and jump values as tables on a
+// view, the four steps moving the picture area on a real surface page (the
+// moved content compared pixel for pixel with the old content shifted), and
+// the jumps and cell size keys with their refusals.
+#include "tools/scrolling.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "picture_diff.h"
+#include "platform/graphics_surface.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/memory_pool.h"
+#include "platform/platform.h"
+#include "shell/main_loop.h"
+#include "shell/view_state.h"
+
+namespace {
+
+const char* Name(Continuation c) {
+  switch (c) {
+    case Continuation::BackToPicker: return "BackToPicker";
+    case Continuation::ClearAndRedraw: return "ClearAndRedraw";
+    case Continuation::RedrawFromTop: return "RedrawFromTop";
+    case Continuation::ResumeDrawing: return "ResumeDrawing";
+    case Continuation::ReadNextKey: return "ReadNextKey";
+  }
+  return "?";
+}
+
+int Beeps() {
+  int beeps = 0;
+  for (size_t at = Headless.transcript.find("beep\n"); at != std::string::npos;
+       at = Headless.transcript.find("beep\n", at + 1)) {
+    ++beeps;
+  }
+  return beeps;
+}
+
+// A page full of dots with no period of 8 across or down, so a shift by the
+// wrong amount or in the wrong direction cannot match.
+bool PatternLit(int x, int y) { return ((x * 7 + y * 13) ^ (x * y)) % 5 == 0; }
+
+void FillPattern() {
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+      if (PatternLit(x, y)) PutPixel(x, y, 1);
+    }
+  }
+}
+
+class ScrollingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllState();
+    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
+    Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
+    ASSERT_NE(Shell.SaveBuffer, nullptr);
+    InitGraph();
+    Shell.ShortName = "pic.gif";
+    View.PicWidth = 720;
+    View.PicHeight = 480;
+    View.RowsHeld = 479;
+    View.CellWidth = 1;
+    View.CellHeight = 1;
+    View.ColOffset = 0;
+    View.RowOffset = 0;
+    View.StatusShown = true;
+    View.StatusTop = 338;
+    View.StatusBottom = 347;
+  }
+};
+
+TEST(ScrollLimitsTest, StepsAndJumpValues) {
+  // Each row: a view, whether each step is allowed there, and the bottom and
+  // right values PgDn and End go to.
+  const struct {
+    const char* name;
+    int32_t width, rows, cellW, cellH;
+    int16_t col, row, statusTop;
+    bool right, left, down, up;
+    int16_t bottom, rightValue;
+  } cases[] = {
+      // 720 x 1 = 720 > 719 allows one Right; from 8 on 712 <= 719 refuses.
+      {"720 wide at 0", 720, 479, 1, 1, 0, 0, 338, true, false, true, false, 141, 0},
+      {"720 wide at 8", 720, 479, 1, 1, 8, 0, 338, false, true, true, false, 141, 0},
+      // End at 1000 x 3 gives 760 (720 div 3 = 240), and 240 x 3 = 720 still allows Right.
+      {"1000 wide, cells 3, at the end", 1000, 479, 3, 2, 760, 310, 338, true, true, false, true, 310,
+       760},
+      {"1000 wide, cells 3, past the end", 1000, 479, 3, 2, 768, 310, 338, false, true, false, true,
+       310, 760},
+      // PgDn: 479 - 338 div 2 = 310, or 479 - 348 div 2 = 305 with the line hidden.
+      {"479 rows, cells 2", 640, 479, 3, 2, 0, 0, 338, true, false, true, false, 310, 400},
+      {"479 rows, cells 2, line hidden", 640, 479, 3, 2, 0, 0, 348, true, false, true, false, 305, 400},
+      // 345 rows at 1 x 1: 345 > 338 allows Down, 337 <= 338 refuses the next.
+      {"345 rows at 0", 100, 345, 1, 1, 0, 0, 338, false, false, true, false, 7, 0},
+      {"345 rows at 8", 100, 345, 1, 1, 0, 8, 338, false, false, false, true, 7, 0},
+      // An offset of 5 (after End) is below 8: Left and Up refuse.
+      {"offsets 5 and 7", 2000, 2000, 1, 1, 5, 7, 338, true, false, true, false, 1662, 1280},
+      {"small picture", 40, 20, 16, 16, 0, 0, 338, false, false, false, false, 0, 0},
+      // The products need more than 16 bits: 30000 x 16.
+      {"wide picture, cells 16", 30000, 30000, 16, 16, 0, 0, 338, true, false, true, false, 29979,
+       29955},
+      // A step that would pass 32767 is refused; the jump values stop there.
+      {"65535 wide near the offset limit", 65535, 7, 1, 1, 32752, 0, 338, true, true, false, false, 0,
+       32767},
+      {"65535 wide at the offset limit", 65535, 7, 1, 1, 32760, 0, 338, false, true, false, false, 0,
+       32767},
+      {"524287 rows at the offset limit", 1, 524287, 1, 1, 0, 32760, 338, false, false, false, true,
+       32767, 0},
+  };
+  for (const auto& c : cases) {
+    ViewState view;
+    view.PicWidth = c.width;
+    view.RowsHeld = c.rows;
+    view.CellWidth = c.cellW;
+    view.CellHeight = c.cellH;
+    view.ColOffset = c.col;
+    view.RowOffset = c.row;
+    view.StatusTop = c.statusTop;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StepRightAllowed(view), c.right) << "Right: have " << !c.right << ", want " << c.right;
+    EXPECT_EQ(StepLeftAllowed(view), c.left) << "Left: have " << !c.left << ", want " << c.left;
+    EXPECT_EQ(StepDownAllowed(view), c.down) << "Down: have " << !c.down << ", want " << c.down;
+    EXPECT_EQ(StepUpAllowed(view), c.up) << "Up: have " << !c.up << ", want " << c.up;
+    EXPECT_EQ(BottomRowOffset(view), c.bottom) << "bottom value";
+    EXPECT_EQ(RightColOffset(view), c.rightValue) << "right value";
+  }
+}
+
+TEST_F(ScrollingTest, StepsMoveThePictureAreaAndClearTheStrip) {
+  // Cell sizes differ across and down, so a strip of 8 x CellWidth and one of
+  // 8 x CellHeight are told apart.
+  enum Step { Right, Left, Down, Up };
+  const struct {
+    const char* name;
+    Step step;
+    int32_t cellW, cellH;
+    int16_t col, row;
+    int dx, dy;  // how far the content moves on the screen
+    int16_t band;  // Band after the step, from 3
+  } cases[] = {
+      {"Right", Right, 2, 3, 0, 0, -16, 0, 3},
+      {"Left", Left, 2, 3, 16, 0, 16, 0, 3},
+      {"Down", Down, 2, 3, 0, 0, 0, -24, -5},
+      {"Up", Up, 3, 1, 0, 16, 0, 8, 11},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    View.PicWidth = 2000;
+    View.RowsHeld = 2000;
+    View.CellWidth = c.cellW;
+    View.CellHeight = c.cellH;
+    View.ColOffset = c.col;
+    View.RowOffset = c.row;
+    View.Band = 3;
+    View.Drawing = true;
+    FillPattern();
+    const Picture before = CapturePage(0);
+
+    Continuation next = Continuation::BackToPicker;
+    switch (c.step) {
+      case Right: next = StepRight(); break;
+      case Left: next = StepLeft(); break;
+      case Down: next = StepDown(); break;
+      case Up: next = StepUp(); break;
+    }
+    EXPECT_EQ(next, Continuation::ResumeDrawing) << "have " << Name(next);
+    EXPECT_EQ(Beeps(), 0);
+    EXPECT_EQ(View.ColOffset, c.col - (c.dx < 0 ? -8 : c.dx > 0 ? 8 : 0));
+    EXPECT_EQ(View.RowOffset, c.row - (c.dy < 0 ? -8 : c.dy > 0 ? 8 : 0));
+    EXPECT_EQ(View.Band, c.band);
+
+    // The picture area, rows 0..StatusTop - 1: the old content shifted, and
+    // background where nothing came from inside the area.
+    Picture want(ScreenWidth, View.StatusTop);
+    for (int y = 0; y < want.height; ++y) {
+      for (int x = 0; x < want.width; ++x) {
+        const int fromX = x - c.dx, fromY = y - c.dy;
+        const bool inside = fromX >= 0 && fromX < ScreenWidth && fromY >= 0 && fromY < View.StatusTop;
+        want.Set(x, y, inside && before.At(fromX, fromY));
+      }
+    }
+    EXPECT_TRUE(PageMatches(0, 0, 0, want, c.name));
+  }
+}
+
+TEST_F(ScrollingTest, RightAtItsLimitIsRefusedAndLeavesThePage) {
+  // 720 wide at 1 x 1: one Right is allowed, the second one beeps.
+  FillPattern();
+  EXPECT_EQ(StepRight(), Continuation::ResumeDrawing);
+  EXPECT_EQ(View.ColOffset, 8);
+  EXPECT_TRUE(PageMatches(0, 712, 0, Picture(8, 338), "right strip empty"));
+  const Picture before = CapturePage(0);
+
+  const Continuation next = StepRight();
+  EXPECT_EQ(next, Continuation::ResumeDrawing) << "have " << Name(next);
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(View.ColOffset, 8);
+  EXPECT_TRUE(PicturesMatch(CapturePage(0), before, "refused"));
+}
+
+TEST_F(ScrollingTest, RefusedStepsChangeNothing) {
+  enum Step { Right, Left, Down, Up };
+  const struct {
+    const char* name;
+    Step step;
+    int16_t col, row;
+  } cases[] = {
+      {"Left at 5", Left, 5, 0},
+      {"Up at 7", Up, 0, 7},
+      {"Down at the bottom", Down, 0, 141},  // 479 - 141 = 338, not above 338
+      {"Right past 32767", Right, 32760, 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    View.PicWidth = 65535;
+    View.ColOffset = c.col;
+    View.RowOffset = c.row;
+    View.Band = 3;
+    FillPattern();
+    const Picture before = CapturePage(0);
+    Continuation next = Continuation::BackToPicker;
+    switch (c.step) {
+      case Right: next = StepRight(); break;
+      case Left: next = StepLeft(); break;
+      case Down: next = StepDown(); break;
+      case Up: next = StepUp(); break;
+    }
+    EXPECT_EQ(next, Continuation::ResumeDrawing) << "have " << Name(next);
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(View.ColOffset, c.col);
+    EXPECT_EQ(View.RowOffset, c.row);
+    EXPECT_EQ(View.Band, 3);
+    EXPECT_TRUE(PicturesMatch(CapturePage(0), before, c.name));
+  }
+}
+
+TEST_F(ScrollingTest, DownAtTheLastAllowedStep) {
+  // 345 rows at 1 x 1: Down gives 8, a redraw then draws bands 0..338.
+  View.RowsHeld = 345;
+  EXPECT_EQ(StepDown(), Continuation::ResumeDrawing);
+  EXPECT_EQ(View.RowOffset, 8);
+  EXPECT_EQ(View.LastBand, 338) << "the status refresh after the step";
+  EXPECT_EQ(StepDown(), Continuation::ResumeDrawing);
+  EXPECT_EQ(View.RowOffset, 8);
+  EXPECT_EQ(Beeps(), 1);
+}
+
+TEST_F(ScrollingTest, Jumps) {
+  enum Jump { Home, Top, Bottom, End };
+  const struct {
+    const char* name;
+    Jump jump;
+    int32_t width, rows, cellW, cellH;
+    int16_t col, row, statusTop;
+    int16_t wantCol, wantRow;
+    Continuation want;
+  } cases[] = {
+      {"Home from 5, 16", Home, 1000, 479, 3, 2, 5, 16, 338, 0, 0, Continuation::ClearAndRedraw},
+      {"Home at 0, 0", Home, 1000, 479, 3, 2, 0, 0, 338, 0, 0, Continuation::ResumeDrawing},
+      {"Home from 5, 0", Home, 1000, 479, 3, 2, 5, 0, 338, 0, 0, Continuation::ClearAndRedraw},
+      {"PgUp from 16", Top, 1000, 479, 3, 2, 5, 16, 338, 5, 0, Continuation::ClearAndRedraw},
+      {"PgUp at 0", Top, 1000, 479, 3, 2, 5, 0, 338, 5, 0, Continuation::ResumeDrawing},
+      {"PgDn", Bottom, 1000, 479, 3, 2, 5, 0, 338, 5, 310, Continuation::ClearAndRedraw},
+      {"PgDn, line hidden", Bottom, 1000, 479, 3, 2, 5, 0, 348, 5, 305, Continuation::ClearAndRedraw},
+      {"PgDn already there", Bottom, 1000, 479, 3, 2, 5, 310, 338, 5, 310,
+       Continuation::ClearAndRedraw},
+      {"PgDn, short picture", Bottom, 1000, 100, 3, 2, 5, 8, 338, 5, 0, Continuation::ClearAndRedraw},
+      {"End", End, 1000, 479, 3, 2, 0, 0, 338, 760, 310, Continuation::ClearAndRedraw},
+      {"End, small picture", End, 100, 100, 3, 2, 0, 0, 338, 0, 0, Continuation::ClearAndRedraw},
+      {"End, beyond 32767", End, 65535, 7, 1, 1, 0, 0, 338, 32767, 0, Continuation::ClearAndRedraw},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    View.PicWidth = c.width;
+    View.RowsHeld = c.rows;
+    View.CellWidth = c.cellW;
+    View.CellHeight = c.cellH;
+    View.ColOffset = c.col;
+    View.RowOffset = c.row;
+    View.StatusTop = c.statusTop;
+    Continuation next = Continuation::BackToPicker;
+    switch (c.jump) {
+      case Home: next = JumpHome(); break;
+      case Top: next = JumpTop(); break;
+      case Bottom: next = JumpBottom(); break;
+      case End: next = JumpEnd(); break;
+    }
+    EXPECT_EQ(next, c.want) << "have " << Name(next) << ", want " << Name(c.want);
+    EXPECT_EQ(View.ColOffset, c.wantCol);
+    EXPECT_EQ(View.RowOffset, c.wantRow);
+    EXPECT_EQ(Beeps(), 0) << "jumps never beep";
+  }
+}
+
+TEST_F(ScrollingTest, EndThenRightIsStillAllowedOnce) {
+  View.PicWidth = 1000;
+  View.CellWidth = 3;
+  View.CellHeight = 2;
+  EXPECT_EQ(JumpEnd(), Continuation::ClearAndRedraw);
+  EXPECT_EQ(View.ColOffset, 760);
+  EXPECT_EQ(StepRight(), Continuation::ResumeDrawing);
+  EXPECT_EQ(View.ColOffset, 768);
+  EXPECT_EQ(Beeps(), 0);
+  StepRight();
+  EXPECT_EQ(View.ColOffset, 768);
+  EXPECT_EQ(Beeps(), 1);
+}
+
+TEST_F(ScrollingTest, CellSizeKeys) {
+  const struct {
+    const char* name;
+    bool height;
+    int delta;
+    int32_t from, to;
+    bool refused;
+  } cases[] = {
+      {"2 at 16", true, +1, 16, 16, true},   {"8 at 1", true, -1, 1, 1, true},
+      {"6 at 16", false, +1, 16, 16, true},  {"4 at 1", false, -1, 1, 1, true},
+      {"2 at 15", true, +1, 15, 16, false},  {"8 at 2", true, -1, 2, 1, false},
+      {"6 at 3", false, +1, 3, 4, false},    {"4 at 3", false, -1, 3, 2, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.name);
+    View.ColOffset = 200;
+    View.RowOffset = 48;
+    View.CellWidth = c.height ? 5 : c.from;
+    View.CellHeight = c.height ? c.from : 5;
+    View.MatricesStale = false;
+    const Continuation next = c.height ? ChangeCellHeight(c.delta) : ChangeCellWidth(c.delta);
+    const Continuation want = c.refused ? Continuation::ResumeDrawing : Continuation::ClearAndRedraw;
+    EXPECT_EQ(next, want) << "have " << Name(next) << ", want " << Name(want);
+    EXPECT_EQ(c.height ? View.CellHeight : View.CellWidth, c.to);
+    EXPECT_EQ(c.height ? View.CellWidth : View.CellHeight, 5) << "the other side is kept";
+    EXPECT_EQ(Beeps(), c.refused ? 1 : 0);
+    EXPECT_EQ(View.MatricesStale, !c.refused);
+    EXPECT_EQ(View.ColOffset, 200) << "offsets are kept";
+    EXPECT_EQ(View.RowOffset, 48);
+  }
+}
+
+}  // namespace
