@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gif87a_writer.h"
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
@@ -376,6 +377,42 @@ TEST_F(OverviewMapTest, VeryTallPictureGetsADivisorAbove255) {
     EXPECT_TRUE(page.At(0, y) && page.At(4, y)) << "outline at y " << y;
     for (int x = 5; x < ScreenWidth; ++x) ASSERT_FALSE(page.At(x, y)) << "(" << x << ", " << y << ")";
   }
+}
+
+// The whole viewer, headless: M on a 320 x 199 picture of 16 grays, opened at
+// cells of 3 x 2 and offsets (40, 8).
+TEST(OverviewMapViewerTest, MapMovesTheViewportAndAltF1OnlyActsOutside) {
+  TempFolder folder, out;
+  GifPicture picture;
+  picture.width = 320;
+  picture.height = 199;
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t gray = static_cast<uint8_t>(i * 17);
+    picture.palette.push_back({gray, gray, gray});
+  }
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 16));
+  }
+  ASSERT_TRUE(WriteGif87aFile(folder.File("pic.gif"), picture));
+  // Inside the map Alt+F1 (scan 0x68) does nothing and Right moves the frame
+  // only; outside, Alt+F1 is upper-cased to Up.
+  const ScriptRun run = RunScript(
+      "DOWN ENTER @state a M ext:104 RIGHT @state inside ESC @state b ext:104 @state c ESC ESC",
+      folder.path, out.path);
+  const auto a = ParseStateFile(run.Read("a.state"));
+  const auto inside = ParseStateFile(run.Read("inside.state"));
+  const auto b = ParseStateFile(run.Read("b.state"));
+  const auto c = ParseStateFile(run.Read("c.state"));
+  EXPECT_EQ(a.at("ColOffset"), "40");
+  EXPECT_EQ(a.at("RowOffset"), "8");
+  EXPECT_EQ(inside.at("Drawing"), "0") << "the map runs with the drawing stopped";
+  EXPECT_EQ(inside.at("RowOffset"), "8") << "Alt+F1 did nothing inside the map";
+  EXPECT_EQ(inside.at("ColOffset"), "48");
+  EXPECT_EQ(b.at("ColOffset"), "48");
+  EXPECT_EQ(b.at("RowOffset"), "8");
+  EXPECT_EQ(b.at("Drawing"), "0") << "redrawn from the top, to the last band";
+  EXPECT_EQ(c.at("RowOffset"), "0") << "Alt+F1 as Up outside the map";
+  for (const std::string& line : run.Transcript()) EXPECT_NE(line, "beep");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gif87a_writer.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
 #include "platform/headless/headless_backend.h"
@@ -16,6 +17,7 @@
 #include "platform/platform.h"
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -344,6 +346,46 @@ TEST_F(ScrollingTest, CellSizeKeys) {
     EXPECT_EQ(View.ColOffset, 200) << "offsets are kept";
     EXPECT_EQ(View.RowOffset, 48);
   }
+}
+
+// The whole viewer, headless: a 1000 x 100 picture of 16 grays, opened with
+// cells of 3 x 2, is scrolled through the command keys.
+TEST(ScrollingViewerTest, EndThenRightTwiceInTheViewer) {
+  TempFolder folder, out;
+  GifPicture picture;
+  picture.width = 1000;
+  picture.height = 100;
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t gray = static_cast<uint8_t>(i * 17);
+    picture.palette.push_back({gray, gray, gray});
+  }
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x + y) / 3 % 16));
+  }
+  ASSERT_TRUE(WriteGif87aFile(folder.File("pic.gif"), picture));
+  const ScriptRun run = RunScript("DOWN ENTER END @state a RIGHT @state b @snap b RIGHT @state c ESC ESC",
+                                  folder.path, out.path);
+  const auto a = ParseStateFile(run.Read("a.state"));
+  const auto b = ParseStateFile(run.Read("b.state"));
+  const auto c = ParseStateFile(run.Read("c.state"));
+  EXPECT_EQ(a.at("ColOffset"), "760");
+  EXPECT_EQ(a.at("RowOffset"), "0") << "100 rows fit: the bottom value is negative";
+  EXPECT_EQ(b.at("ColOffset"), "768");
+  EXPECT_EQ(c.at("ColOffset"), "768");
+  int beeps = 0;
+  for (const std::string& line : run.Transcript()) beeps += line == "beep";
+  EXPECT_EQ(beeps, 1) << "only the second Right";
+  // The drawing had finished: the 24 columns uncovered by the step stay empty.
+  const auto page = ParsePbm(run.Read("b.pbm"));
+  ASSERT_TRUE(page);
+  Picture strip(24, 200);
+  for (int y = 0; y < strip.height; ++y) {
+    for (int x = 0; x < strip.width; ++x) strip.Set(x, y, page->At(696 + x, y));
+  }
+  EXPECT_TRUE(PicturesMatch(strip, Picture(24, 200), "uncovered strip"));
+  int lit = 0;
+  for (int x = 0; x < 696; ++x) lit += page->At(x, 100);
+  EXPECT_GT(lit, 0) << "the moved picture";
 }
 
 }  // namespace
