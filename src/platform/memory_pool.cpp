@@ -6,9 +6,14 @@
 
 PoolState Pool;
 
+PoolState::~PoolState() {
+  for (uint8_t* block : live) delete[] block;
+}
+
 void ResetPool(uint32_t budget) {
   for (uint8_t* block : Pool.live) delete[] block;
-  Pool = PoolState{};
+  Pool.live.clear();
+  Pool.inUse = 0;
   Pool.budget = budget;
 }
 

@@ -11,6 +11,10 @@ struct PoolState {
   uint32_t budget = DefaultPoolBudget;
   uint32_t inUse = 0;
   std::unordered_set<uint8_t*> live;  // blocks not yet given back
+
+  // The program never gives its last blocks back; the host takes them at the
+  // end, here, so a leak checker sees nothing lost.
+  ~PoolState();
 };
 
 extern PoolState Pool;
