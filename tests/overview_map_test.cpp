@@ -386,10 +386,7 @@ TEST(OverviewMapViewerTest, MapMovesTheViewportAndAltF1OnlyActsOutside) {
   GifPicture picture;
   picture.width = 320;
   picture.height = 199;
-  for (int i = 0; i < 16; ++i) {
-    const uint8_t gray = static_cast<uint8_t>(i * 17);
-    picture.palette.push_back({gray, gray, gray});
-  }
+  picture.palette = GrayPalette(16);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 16));
   }

@@ -397,10 +397,7 @@ GifPicture GradientPicture(uint16_t width, uint16_t height) {
   GifPicture picture;
   picture.width = width;
   picture.height = height;
-  for (int i = 0; i < 16; ++i) {
-    const uint8_t gray = static_cast<uint8_t>(i * 17);
-    picture.palette.push_back({gray, gray, gray});
-  }
+  picture.palette = GrayPalette(16);
   picture.pixels.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) picture.pixels[static_cast<size_t>(y) * width + x] = (x * 3 + y * 5) % 16;

@@ -11,6 +11,15 @@
 #include <sstream>
 #include <system_error>
 
+std::vector<GifRgb> GrayPalette(int colours) {
+  std::vector<GifRgb> palette;
+  for (int i = 0; i < colours; ++i) {
+    const uint8_t gray = static_cast<uint8_t>(colours > 1 ? i * 255 / (colours - 1) : 0);
+    palette.push_back({gray, gray, gray});
+  }
+  return palette;
+}
+
 TempFolder::TempFolder() {
   // An 8.3 name of its own: a longer one would get an alias numbered among
   // its siblings, which change while other tests run beside this one.

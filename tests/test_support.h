@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "gif87a_writer.h"
 #include "platform/headless/headless_runner.h"
 #include "platform/platform.h"
+
+// An even ramp of grays from black to white, for pictures made in tests.
+std::vector<GifRgb> GrayPalette(int colours);
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the test is done.

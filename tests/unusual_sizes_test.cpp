@@ -14,10 +14,7 @@ GifPicture GrayPicture(uint16_t width, uint16_t height) {
   GifPicture picture;
   picture.width = width;
   picture.height = height;
-  for (int i = 0; i < 16; ++i) {
-    const uint8_t gray = static_cast<uint8_t>(i * 17);
-    picture.palette.push_back({gray, gray, gray});
-  }
+  picture.palette = GrayPalette(16);
   picture.pixels.resize(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(i * 7 % 16);
   return picture;

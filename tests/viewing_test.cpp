@@ -16,10 +16,7 @@ GifPicture StripedPicture(uint16_t width, uint16_t height, int colours) {
   GifPicture picture;
   picture.width = width;
   picture.height = height;
-  for (int i = 0; i < colours; ++i) {
-    const uint8_t gray = static_cast<uint8_t>(i * 255 / (colours - 1));
-    picture.palette.push_back({gray, gray, gray});
-  }
+  picture.palette = GrayPalette(colours);
   picture.pixels.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
