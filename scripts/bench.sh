@@ -1,13 +1,38 @@
 #!/usr/bin/env bash
-# Builds the loading benchmark (Release, in build-bench) and runs it: the
-# viewer's loading path and giflib's decoder on the same pictures, in pixels
-# per second, with a table of the ratios at the end. Extra arguments go to
-# the benchmark, e.g. --benchmark_filter=720 or --benchmark_repetitions=5.
+# Builds the benchmarks (Release, in build-bench) and runs them, each with its
+# table at the end: load_bench (the loading path beside giflib), redraw_bench
+# (every display mode at three cell sizes beside clearing the picture area)
+# and tools_bench (scroll step, histogram, reduce, mirror).
+#   scripts/bench.sh                          all three, one after the other
+#   scripts/bench.sh redraw tools             only those (load, redraw, tools)
+#   scripts/bench.sh load --benchmark_filter=720 --benchmark_repetitions=5
+# Arguments after the names go to every benchmark run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build g++ libbenchmark-dev libgif-dev
+
+names=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    load | redraw | tools) names+=("$1"); shift ;;
+    *) break ;;
+  esac
+done
+[ ${#names[@]} -eq 0 ] && names=(load redraw tools)
+
+packages=(cmake ninja-build g++ libbenchmark-dev)
+targets=()
+for name in "${names[@]}"; do
+  targets+=("${name}_bench")
+  [ "$name" = load ] && packages+=(libgif-dev)
+done
+
+need_packages "${packages[@]}"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON \
   -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF >/dev/null
-cmake --build build-bench --target load_bench -j "$(build_jobs)"
-exec build-bench/bench/load_bench "$@"
+cmake --build build-bench --target "${targets[@]}" -j "$(build_jobs)"
+for target in "${targets[@]}"; do
+  echo
+  echo "==== $target"
+  build-bench/bench/"$target" "$@"
+done

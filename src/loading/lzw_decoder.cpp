@@ -210,51 +210,42 @@ uint16_t NextGeneration(uint16_t colorMask, bool noteStrings) {
 // Pixels still to place before the current row ends.
 uint32_t RowNeed() { return RowLength() - static_cast<uint16_t>(Sink.x); }
 
+// Grays worked out at a time by PlacePixels: a screen row's worth and more.
+constexpr uint32_t GrayChunk = 1024;
+
 // Places count pixels (at most up to the row's end) at the sink's column,
 // as count calls of EmitPixel would, and ends the row when they reach it.
-// The store is written straight into its pages: an open row lies wholly
-// inside the pages held (RowInsideStore), so this is what WriteGray would
-// do, without a call per pixel.
+// The grays are looked up once, then copied straight into the pages and
+// handed to the preview: an open row lies wholly inside the pages held
+// (RowInsideStore), so the copy is what WriteGray would do, without a call
+// per pixel.
 void PlacePixels(const uint8_t* pixels, uint32_t count) {
   if (count == 0) return;
   PixelSinkState& sink = Sink;
-  const uint8_t* const tone = Tone.ToneTable;
   const uint16_t x0 = static_cast<uint16_t>(sink.x);
   if (sink.StoreOpen) {
-    uint32_t index = Store.PixelIndex;
-    const uint8_t* from = pixels;
-    for (uint32_t left = count; left > 0;) {
-      const uint32_t offset = index & 255;
-      const uint32_t n = std::min(left, static_cast<uint32_t>(PageSize) - offset);
-      uint8_t* const to = Store.PageTable[index >> 8] + offset;
-      for (uint32_t i = 0; i < n; ++i) to[i] = tone[from[i]];
-      from += n;
-      index += n;
-      left -= n;
-    }
-    // The live preview, a dot for every light pixel. Points beyond the
-    // screen's right or bottom edge are left out: the surface drops them.
-    // The light columns are listed first without a branch per pixel, as
-    // light and dark pixels of a picture alternate at random.
+    const uint8_t* const tone = Tone.ToneTable;
     const int16_t y = sink.y;
-    const int32_t left = LoadingScreen.PreviewLeft;
-    if (y < ScreenHeight) {
-      uint32_t shown = count;
-      if (uint32_t{x0} + count <= 32768) {
-        const int32_t room = ScreenWidth - left - x0;
-        shown = room <= 0 ? 0 : std::min(count, static_cast<uint32_t>(room));
+    // Screen x of the first pixel, not cut to 16 bits: points beyond the
+    // screen's right edge are left out, as PutPixel leaves them out. (A
+    // column past 32767 wraps to a negative x in EmitPixel's 16 bits and
+    // falls off the left edge: off screen either way.)
+    const int32_t screenX = LoadingScreen.PreviewLeft + int32_t{x0};
+    uint32_t index = Store.PixelIndex;
+    for (uint32_t done = 0; done < count;) {
+      uint8_t grays[GrayChunk];
+      const uint32_t n = std::min(count - done, GrayChunk);
+      for (uint32_t i = 0; i < n; ++i) grays[i] = tone[pixels[done + i]];
+      for (uint32_t at = 0; at < n;) {
+        const uint32_t offset = index & 255;
+        const uint32_t m = std::min(n - at, static_cast<uint32_t>(PageSize) - offset);
+        std::memcpy(Store.PageTable[index >> 8] + offset, grays + at, m);
+        at += m;
+        index += m;
       }
-      for (uint32_t done = 0; done < shown;) {
-        uint16_t light[ScreenWidth];
-        const uint32_t n = std::min<uint32_t>(shown - done, ScreenWidth);
-        uint32_t lit = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-          light[lit] = static_cast<uint16_t>(i);
-          lit += tone[pixels[done + i]] >> 7;
-        }
-        PutPixels(y, left + static_cast<int16_t>(x0 + done), light, lit);
-        done += n;
-      }
+      const int32_t from = screenX + static_cast<int32_t>(done);
+      if (y < ScreenHeight && from < ScreenWidth) PutLightPixels(y, from, grays, n);
+      done += n;
     }
   }
   sink.x = static_cast<int16_t>(x0 + count);
@@ -303,6 +294,25 @@ void SaveCodeReader(const CodeCursor& r) {
 [[gnu::always_inline]] inline uint16_t TakeCode(CodeCursor& r) {
   const uint16_t code = static_cast<uint16_t>((r.window >> (r.bitCount & 7)) & r.mask);
   r.bitCount += r.width;
+  // The bytes the window moves on by: 0, 1 or 2, as a code is at most 12
+  // bits and the window's first byte still holds an unread bit.
+  const uint32_t due = (r.bitCount - (r.byteCount << 3)) >> 3;
+  // While they lie inside the current sub-block and inside the file's part
+  // of the buffer, they are taken from the buffer directly, with no branch
+  // per byte: exactly what ReadFileByte would hand out (no refill, nothing
+  // past the end). Anywhere else the loop below takes them one at a time.
+  GifReaderState& reader = Reader;
+  if (r.blockLeft >= static_cast<int32_t>(due) && reader.FileBuffer != nullptr &&
+      uint32_t{reader.BufferPos} + 2 < reader.BytesInBuffer) {
+    const uint8_t* const next = reader.FileBuffer + reader.BufferPos + 1;
+    const uint64_t ahead = uint64_t{next[0]} | (uint64_t{next[1]} << 8);
+    r.window = (r.window >> (8 * due)) |
+               static_cast<uint32_t>(((ahead << 24) >> (8 * due)) & 0xFFFFFF);
+    reader.BufferPos = static_cast<uint16_t>(reader.BufferPos + due);
+    r.blockLeft = static_cast<int16_t>(r.blockLeft - static_cast<int16_t>(due));
+    r.byteCount += due;
+    return code;
+  }
   // Note: "BitCount shr 3 > ByteCount" is tested as a difference of the two
   // counts, the same for any stream below 512 MB, so a count that wraps
   // around 32 bits cannot stall the window.

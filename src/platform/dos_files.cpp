@@ -22,12 +22,6 @@ namespace {
 
 constexpr uint8_t SpecialAttrs = AttrHidden | AttrSystem | AttrDirectory;
 
-// One entry of a host folder as DOS sees it.
-struct FolderEntry {
-  std::string hostName;
-  std::string dosName;
-};
-
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 std::string UpperAscii(const std::string& s) {
@@ -159,26 +153,20 @@ bool SameFolder(const ListedFolder& a, const ListedFolder& b) {
          a.changedNsec == b.changedNsec;
 }
 
-void FillEntries(const ListedFolder& listed, std::vector<FolderEntry>& entries) {
-  for (size_t i = 0; i < listed.hostNames.size(); ++i)
-    entries.push_back({listed.hostNames[i], listed.dosNames[i]});
-}
-
 // The folder's entries other than "." and "..", in sorted byte order, with
-// their DOS names; false when the folder cannot be read.
-bool ReadFolder(const std::string& hostDir, std::vector<FolderEntry>& entries) {
-  entries.clear();
-  ListedFolder now;
-  const bool identified = StatFolder(hostDir, now);
+// their DOS names: the kept listing while the folder is unchanged, else one
+// read now into fresh. Null when the folder cannot be read. The listing is
+// used in place, not copied: opening a file goes through every folder of its
+// path, and a copy of each listing cost more than the look-up itself.
+const ListedFolder* ReadFolder(const std::string& hostDir, ListedFolder& fresh) {
+  fresh = ListedFolder{};
+  const bool identified = StatFolder(hostDir, fresh);
   if (identified) {
     const auto kept = DosFiles.listed.find(hostDir);
-    if (kept != DosFiles.listed.end() && SameFolder(kept->second, now)) {
-      FillEntries(kept->second, entries);
-      return true;
-    }
+    if (kept != DosFiles.listed.end() && SameFolder(kept->second, fresh)) return &kept->second;
   }
   DIR* dir = opendir(hostDir.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) return nullptr;
   std::vector<std::string> names;
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
@@ -187,29 +175,31 @@ bool ReadFolder(const std::string& hostDir, std::vector<FolderEntry>& entries) {
   }
   closedir(dir);
   std::sort(names.begin(), names.end());  // char_traits<char> compares as bytes
-  now.dosNames = AssignDosNames(names);
-  now.hostNames = std::move(names);
-  FillEntries(now, entries);
+  fresh.dosNames = AssignDosNames(names);
+  fresh.hostNames = std::move(names);
 
   ListedFolder after;
   timespec clock {};
-  if (identified && StatFolder(hostDir, after) && SameFolder(after, now) &&
+  if (identified && StatFolder(hostDir, after) && SameFolder(after, fresh) &&
       clock_gettime(CLOCK_REALTIME, &clock) == 0 &&
-      now.modifiedSec + SettledSeconds < clock.tv_sec && now.changedSec + SettledSeconds < clock.tv_sec) {
+      fresh.modifiedSec + SettledSeconds < clock.tv_sec &&
+      fresh.changedSec + SettledSeconds < clock.tv_sec) {
     if (DosFiles.listed.size() >= MaxListedFolders) DosFiles.listed.clear();
-    DosFiles.listed[hostDir] = std::move(now);
+    ListedFolder& kept = DosFiles.listed[hostDir];
+    kept = std::move(fresh);
+    return &kept;
   }
-  return true;
+  return &fresh;
 }
 
 // The DOS name of a host entry in its parent folder.
 // Note: when the parent cannot be listed, or the entry is not in it any more,
 // the name is given as if it stood alone (upper-cased 8.3 name or a ~1 alias).
 std::string DosNameIn(const std::string& hostParent, const std::string& hostName) {
-  std::vector<FolderEntry> entries;
-  if (ReadFolder(hostParent, entries))
-    for (const FolderEntry& e : entries)
-      if (e.hostName == hostName) return e.dosName;
+  ListedFolder fresh;
+  if (const ListedFolder* folder = ReadFolder(hostParent, fresh))
+    for (size_t i = 0; i < folder->hostNames.size(); ++i)
+      if (folder->hostNames[i] == hostName) return folder->dosNames[i];
   return AssignDosNames({hostName})[0];
 }
 
@@ -229,8 +219,9 @@ bool HostExists(const std::string& hostPath) {
 // probed for the name as given, in lower case and in upper case.
 bool FindComponent(const std::string& hostDir, const std::string& component,
                    std::string& hostName) {
-  std::vector<FolderEntry> entries;
-  if (!ReadFolder(hostDir, entries)) {
+  ListedFolder fresh;
+  const ListedFolder* folder = ReadFolder(hostDir, fresh);
+  if (folder == nullptr) {
     std::string lower = component;
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -241,19 +232,21 @@ bool FindComponent(const std::string& hostDir, const std::string& component,
       }
     return false;
   }
-  for (const FolderEntry& e : entries)
-    if (SameIgnoringCase(e.dosName, component)) {
-      hostName = e.hostName;
+  const std::vector<std::string>& hostNames = folder->hostNames;
+  const std::vector<std::string>& dosNames = folder->dosNames;
+  for (size_t i = 0; i < hostNames.size(); ++i)
+    if (SameIgnoringCase(dosNames[i], component)) {
+      hostName = hostNames[i];
       return true;
     }
-  for (const FolderEntry& e : entries)
-    if (e.hostName == component) {
-      hostName = e.hostName;
+  for (const std::string& name : hostNames)
+    if (name == component) {
+      hostName = name;
       return true;
     }
-  for (const FolderEntry& e : entries)
-    if (SameIgnoringCase(e.hostName, component)) {
-      hostName = e.hostName;
+  for (const std::string& name : hostNames)
+    if (SameIgnoringCase(name, component)) {
+      hostName = name;
       return true;
     }
   return false;
@@ -369,7 +362,13 @@ void CloseFd(int& fd) {
 }  // namespace
 
 void ResetDosFiles(const std::string& hostStartDir) {
+  // Note: the kept folder listings survive the reset. They are the host's
+  // facts, not DOS state, and each is checked against its folder's identity
+  // and times before every use, so a reset that dropped them would only make
+  // the next path look-ups read every folder of the path again.
+  std::map<std::string, ListedFolder> listed = std::move(DosFiles.listed);
   DosFiles = DosFilesState{};
+  DosFiles.listed = std::move(listed);
   std::string canonical;
   if (CanonicalFolder(hostStartDir, canonical)) DosFiles.hostCurrentDir = canonical;
 }
@@ -453,9 +452,10 @@ int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search
     offer(".", AttrDirectory);
     offer("..", AttrDirectory);
   }
-  std::vector<FolderEntry> entries;
-  ReadFolder(hostDir, entries);
-  for (const FolderEntry& e : entries) offer(e.dosName, HostAttribute(hostDir, e.hostName));
+  ListedFolder fresh;
+  if (const ListedFolder* folder = ReadFolder(hostDir, fresh))
+    for (size_t i = 0; i < folder->hostNames.size(); ++i)
+      offer(folder->dosNames[i], HostAttribute(hostDir, folder->hostNames[i]));
   return DosFindNext(search, name, attr);
 }
 

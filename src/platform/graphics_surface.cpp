@@ -5,6 +5,7 @@
 #include "platform/graphics_surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -303,6 +304,53 @@ void PutPixels(int y, int xBase, const uint16_t* xOffsets, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const int64_t sx = left + xOffsets[i];
     if (sx >= c.left && sx <= c.right) Plot(rows, sx, sy, true);
+  }
+}
+
+namespace {
+
+// Bit 7 of each of eight grays, the first in bit 7 of the result: one screen
+// byte's worth of preview pixels. The multiply gathers the eight bits without
+// a branch: each lands on its own bit of the top byte, and no two products
+// meet, so nothing carries.
+uint8_t LightBits(const uint8_t* grays) {
+  uint64_t word;
+  std::memcpy(&word, grays, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return static_cast<uint8_t>((((word >> 7) & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+}
+
+}  // namespace
+
+void PutLightPixels(int y, int x, const uint8_t* grays, uint32_t count) {
+  SurfaceState& s = Surface;
+  const ClipRect c = DrawingClip(s);
+  const int64_t sy = int64_t{y} + s.view.top;
+  if (sy < c.top || sy > c.bottom) return;
+  const int64_t sx = int64_t{x} + s.view.left;
+  // Pixels first to last (exclusive) lie inside the clip.
+  const int64_t first = std::max<int64_t>(0, c.left - sx);
+  const int64_t last = std::min<int64_t>(count, c.right - sx + 1);
+  if (first >= last) return;
+  uint8_t* const row = ActiveRows(s)[sy];
+  for (int64_t i = first; i < last; i += 8) {
+    const int64_t n = std::min<int64_t>(8, last - i);
+    uint8_t bits;
+    if (n == 8) {
+      bits = LightBits(grays + i);
+    } else {
+      uint8_t eight[8] = {};
+      std::memcpy(eight, grays + i, static_cast<size_t>(n));
+      bits = LightBits(eight);
+    }
+    if (bits == 0) continue;
+    // Lit pixels only ever set bits, so the bytes are merged by OR.
+    const int64_t at = sx + i, byte = at >> 3;
+    const int shift = static_cast<int>(at & 7);
+    row[byte] = static_cast<uint8_t>(row[byte] | (bits >> shift));
+    if (shift != 0 && byte + 1 < PageRowBytes) {
+      row[byte + 1] = static_cast<uint8_t>(row[byte + 1] | (bits << (8 - shift)));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -252,8 +253,26 @@ bool OpenWindow(std::string& reason) {
   // Note: the viewer spends most of its life waiting for a key, so the
   // desktop's screen saver stays allowed.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Without a desktop to show a window on, say so before SDL probes its
+  // drivers and prints their complaints of its own.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
+    return false;
+  }
+  // Note: without a display SDL may fall back to a driver that shows nothing
+  // (offscreen, dummy) or takes over the console (kmsdrm); none of them is a
+  // window the user can see, so they count as no display.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver == nullptr ? "" : driver;
+  if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev" || name == "KMSDRM" ||
+      name == "kmsdrm") {
+    reason = "no display (video driver " + (name.empty() ? std::string("none") : name) + ")";
+    SDL_Quit();
     return false;
   }
   int width = FrameWidth * ScaleAcross;

@@ -1,0 +1,216 @@
+// The redraw benchmark: a 640 x 480 photo-like gray picture put straight into
+// the store is drawn over the whole picture area, band 0 to LastBand as the
+// redraw cycle draws it, on the in-memory screen, in each of the eight display
+// modes at three cell sizes. Beside it the clearing of the same area, the floor
+// any redraw pays. Rates are screen pixels (720 x StatusTop) per second.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "loading/picture_store.h"
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/memory_pool.h"
+#include "platform/platform.h"
+#include "render/band_renderer.h"
+#include "render/status_line.h"
+#include "render/threshold_matrices.h"
+#include "render/tone_curve.h"
+#include "shell/main_loop.h"
+#include "shell/view_state.h"
+
+// The benchmark's own backend: nothing is typed and nothing sounds. A redraw
+// never waits for a key; should it ever, ESC lets it go on.
+void BackendWaitForKey() { PushKey(27); }
+void BackendPolled() {}
+void BackendBeep() {}
+void BackendTextDrawn(int, int, std::string_view) {}
+
+namespace {
+
+constexpr int PictureWidth = 640, PictureHeight = 480;
+
+struct CellSize {
+  int32_t width, height;
+  const char* name;  // "3x2"
+};
+
+constexpr CellSize CellSizes[] = {{1, 1, "1x1"}, {3, 2, "3x2"}, {16, 16, "16x16"}};
+
+// xorshift32: the same grain on every run.
+uint32_t NextNoise(uint32_t& s) {
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s;
+}
+
+// A made-up photograph in gray, 0..255: soft light over the frame, a few
+// round shaded objects and grain, so every mode meets every tone.
+std::vector<uint8_t> MakeGrayPhoto() {
+  std::vector<uint8_t> gray(static_cast<size_t>(PictureWidth) * PictureHeight);
+  struct Blob {
+    double cx, cy, r, tone;
+  };
+  static const Blob blobs[] = {{0.3, 0.35, 0.18, 70}, {0.7, 0.6, 0.22, -60}, {0.5, 0.8, 0.1, 90}};
+  uint32_t noise = 2463534242u;
+  for (int y = 0; y < PictureHeight; ++y) {
+    for (int x = 0; x < PictureWidth; ++x) {
+      double v = 120 + 55 * std::sin(x * 0.011 + y * 0.006) + 35 * std::cos(y * 0.017 - x * 0.005);
+      for (const Blob& b : blobs) {
+        const double dx = x / double(PictureWidth) - b.cx, dy = y / double(PictureHeight) - b.cy;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d < b.r) v += b.tone * (1 - d / b.r);
+      }
+      v += static_cast<double>(NextNoise(noise) % 25) - 12.0;
+      gray[static_cast<size_t>(y) * PictureWidth + x] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
+  }
+  return gray;
+}
+
+std::vector<uint8_t> Photo;
+
+// Everything back to power-on, the picture straight into the store (as if
+// loaded, without the file), graphics on, and the view set up as a redraw
+// from the top sets it: tone table, matrices, status line and limits.
+// Note: the mode is drawn as set, also at 1 x 1 cells, where the viewer's
+// redraw would switch NORMAL and the halftone modes to SPARSE: the table then
+// shows what each dot rule itself costs at every size.
+void SetUpView(uint8_t mode, const CellSize& cell) {
+  ResetAllState();
+  ResetPool();
+  Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
+  Shell.ShortName = "photo.gif";
+  View.PicWidth = PictureWidth;
+  View.PicHeight = PictureHeight;
+  View.ColorCount = 256;
+  SizePictureStore();
+  const uint32_t held = static_cast<uint32_t>(Store.LastPage + 1) * PageSize;
+  for (uint32_t i = 0; i < Photo.size() && i < held; ++i) WriteGray(i, Photo[i]);
+  InitGraph();
+  // Viewing runs with clipping off, as the main loop switches it.
+  SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, false);
+  View.CellWidth = cell.width;
+  View.CellHeight = cell.height;
+  View.DisplayMode = mode;
+  BuildToneTable();
+  View.MatricesStale = true;
+  View.CellLevels = static_cast<int16_t>(cell.width * cell.height + 1);
+  BuildMatrices();
+  RefreshStatusLine();
+}
+
+double AreaPixels() { return static_cast<double>(ScreenWidth) * View.StatusTop; }
+
+// Bands 0 to LastBand, with the redraw cycle's keyboard look after each.
+void RedrawPictureArea() {
+  for (View.Band = 0; View.Band <= View.LastBand; ++View.Band) {
+    DrawBand();
+    benchmark::DoNotOptimize(KeyWaiting());
+  }
+}
+
+void Redraw(benchmark::State& state, uint8_t mode, const CellSize* cell) {
+  SetUpView(mode, *cell);
+  if (View.RowsHeld < PictureHeight - 1) {
+    state.SkipWithError("the store does not hold the picture");
+    return;
+  }
+  for (auto _ : state) {
+    RedrawPictureArea();
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = benchmark::Counter(AreaPixels(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The clearing of the same area: what ClearAndRedraw does first, and the
+// least a redraw costs, since every band clears its strip.
+void Clear(benchmark::State& state) {
+  SetUpView(Halftone, CellSizes[1]);
+  for (auto _ : state) {
+    SetFillStyle(SolidFill, 0);
+    Bar(0, 0, ScreenWidth - 1, View.StatusTop);
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = benchmark::Counter(AreaPixels(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+std::string RedrawName(uint8_t mode, const CellSize& cell) {
+  return std::string("redraw/") + ModeName(mode) + "/" + cell.name;
+}
+
+// Prints the usual console output and keeps every time per iteration, in
+// seconds, for the table: with repetitions the median, otherwise the one run.
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit TimeReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+  std::map<std::string, double> seconds;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.str();
+      if (!median && medians.count(name) != 0) continue;
+      seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (median) medians.insert(name);
+    }
+  }
+
+ private:
+  std::set<std::string> medians;
+};
+
+void PrintTable(const TimeReporter& reporter) {
+  const auto clear = reporter.seconds.find("clear");
+  if (clear == reporter.seconds.end() || clear->second <= 0) return;
+  std::printf("\nClear of the picture area: %.1f us\n\n", clear->second * 1e6);
+  std::printf("| Mode |");
+  for (const CellSize& cell : CellSizes) std::printf(" %s us | %s / clear |", cell.name, cell.name);
+  std::printf("\n|---|");
+  for (size_t i = 0; i < std::size(CellSizes); ++i) std::printf("---:|---:|");
+  std::printf("\n");
+  for (uint8_t mode = Sparse; mode <= Pictogram; ++mode) {
+    std::printf("| %s |", ModeName(mode));
+    for (const CellSize& cell : CellSizes) {
+      const auto it = reporter.seconds.find(RedrawName(mode, cell));
+      if (it == reporter.seconds.end()) {
+        std::printf(" - | - |");
+      } else {
+        const double us = it->second * 1e6;
+        std::printf(us < 100 ? " %.1f | %.1f |" : " %.0f | %.1f |", us, it->second / clear->second);
+      }
+    }
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Photo = MakeGrayPhoto();
+  benchmark::RegisterBenchmark("clear", Clear)->Unit(benchmark::kMicrosecond);
+  for (uint8_t mode = Sparse; mode <= Pictogram; ++mode)
+    for (const CellSize& cell : CellSizes)
+      benchmark::RegisterBenchmark(RedrawName(mode, cell).c_str(), Redraw, mode, &cell)
+          ->Unit(benchmark::kMicrosecond);
+  TimeReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                              : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTable(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

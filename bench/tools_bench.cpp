@@ -1,0 +1,320 @@
+// The tools benchmark: the picture tools on a 640 x 480 photo-like gray
+// picture put straight into the store, on the in-memory screen. A single
+// scroll step (the picture area moved through SaveBuffer) beside a full
+// redraw of the same area in HALFTONE at 3 x 2; the histogram (G) in counted
+// pixels per second; reduce (R) and mirror (F) in held pixels per second.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "loading/picture_store.h"
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/memory_pool.h"
+#include "platform/platform.h"
+#include "render/band_renderer.h"
+#include "render/status_line.h"
+#include "render/threshold_matrices.h"
+#include "render/tone_curve.h"
+#include "shell/main_loop.h"
+#include "shell/view_state.h"
+#include "tools/histogram.h"
+#include "tools/reduce_mirror.h"
+#include "tools/scrolling.h"
+
+// The benchmark's own backend: the histogram waits for a key to bring the
+// picture back, and gets a space at once; reduce and mirror look for keys
+// and find none. Nothing sounds.
+void BackendWaitForKey() { PushKey(' '); }
+void BackendPolled() {}
+void BackendBeep() {}
+void BackendTextDrawn(int, int, std::string_view) {}
+
+namespace {
+
+constexpr int PictureWidth = 640, PictureHeight = 480;
+
+// xorshift32: the same grain on every run.
+uint32_t NextNoise(uint32_t& s) {
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s;
+}
+
+// A made-up photograph in gray, 0..255: soft light over the frame, a few
+// round shaded objects and grain (the redraw benchmark's picture).
+std::vector<uint8_t> MakeGrayPhoto() {
+  std::vector<uint8_t> gray(static_cast<size_t>(PictureWidth) * PictureHeight);
+  struct Blob {
+    double cx, cy, r, tone;
+  };
+  static const Blob blobs[] = {{0.3, 0.35, 0.18, 70}, {0.7, 0.6, 0.22, -60}, {0.5, 0.8, 0.1, 90}};
+  uint32_t noise = 2463534242u;
+  for (int y = 0; y < PictureHeight; ++y) {
+    for (int x = 0; x < PictureWidth; ++x) {
+      double v = 120 + 55 * std::sin(x * 0.011 + y * 0.006) + 35 * std::cos(y * 0.017 - x * 0.005);
+      for (const Blob& b : blobs) {
+        const double dx = x / double(PictureWidth) - b.cx, dy = y / double(PictureHeight) - b.cy;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d < b.r) v += b.tone * (1 - d / b.r);
+      }
+      v += static_cast<double>(NextNoise(noise) % 25) - 12.0;
+      gray[static_cast<size_t>(y) * PictureWidth + x] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
+  }
+  return gray;
+}
+
+std::vector<uint8_t> Photo;
+
+void FillStore() {
+  View.PicWidth = PictureWidth;
+  View.PicHeight = PictureHeight;
+  View.RowsHeld = static_cast<int32_t>(static_cast<uint32_t>(Store.LastPage + 1) * PageSize) / PictureWidth - 1;
+  for (int16_t page = 0; page <= Store.LastPage; ++page) {
+    const size_t from = static_cast<size_t>(page) * PageSize;
+    const size_t n = from < Photo.size() ? std::min<size_t>(PageSize, Photo.size() - from) : 0;
+    std::memcpy(Store.PageTable[page], Photo.data() + from, n);
+    std::memset(Store.PageTable[page] + n, 0, PageSize - n);
+  }
+}
+
+// Everything back to power-on, the picture straight into the store (as if
+// loaded, without the file), graphics on with clipping off as while viewing,
+// and the view set up as a redraw from the top sets it.
+void SetUpView(uint8_t mode, int32_t cellWidth, int32_t cellHeight) {
+  ResetAllState();
+  ResetPool();
+  Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
+  Shell.ShortName = "photo.gif";
+  View.PicWidth = PictureWidth;
+  View.PicHeight = PictureHeight;
+  View.ColorCount = 256;
+  SizePictureStore();
+  FillStore();
+  InitGraph();
+  SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, false);
+  View.CellWidth = cellWidth;
+  View.CellHeight = cellHeight;
+  View.DisplayMode = mode;
+  BuildToneTable();
+  View.MatricesStale = true;
+  View.CellLevels = static_cast<int16_t>(cellWidth * cellHeight + 1);
+  BuildMatrices();
+  RefreshStatusLine();
+}
+
+bool PictureHeld(benchmark::State& state) {
+  if (View.RowsHeld >= PictureHeight - 1) return true;
+  state.SkipWithError("the store does not hold the picture");
+  return false;
+}
+
+double AreaPixels() { return static_cast<double>(ScreenWidth) * View.StatusTop; }
+
+// The pixels one run handles: as a rate, and as they are for the table.
+void CountPixels(benchmark::State& state, double pixels) {
+  state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["per_run"] = pixels;
+}
+
+// Bands 0 to LastBand, with the redraw cycle's keyboard look after each.
+void RedrawPictureArea() {
+  for (View.Band = 0; View.Band <= View.LastBand; ++View.Band) {
+    DrawBand();
+    benchmark::DoNotOptimize(KeyWaiting());
+  }
+}
+
+// The full redraw the step saves.
+void RedrawHalftone(benchmark::State& state) {
+  SetUpView(Halftone, 3, 2);
+  if (!PictureHeld(state)) return;
+  for (auto _ : state) {
+    RedrawPictureArea();
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, AreaPixels());
+}
+
+// The Down key on a drawn picture: the step command whole, with its status
+// line refresh. The offset and the band go back before each step, so every
+// step is allowed and moves the same area.
+void ScrollStep(benchmark::State& state) {
+  SetUpView(Halftone, 3, 2);
+  if (!PictureHeld(state)) return;
+  RedrawPictureArea();
+  const int16_t lastBand = View.LastBand;
+  for (auto _ : state) {
+    View.RowOffset = 0;
+    View.Band = lastBand;
+    if (StepDown() != Continuation::ResumeDrawing || View.RowOffset != 8) {
+      state.SkipWithError("the step down was refused");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, AreaPixels());
+}
+
+// The step's moving alone: GetImage, PutImage and the Bar of the strip it
+// uncovers, as the step down does them.
+void ScrollMove(benchmark::State& state) {
+  SetUpView(Halftone, 3, 2);
+  if (!PictureHeld(state)) return;
+  RedrawPictureArea();
+  const int stripRows = 8 * View.CellHeight;
+  for (auto _ : state) {
+    GetImage(0, stripRows, ScreenWidth - 1, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
+    PutImage(0, 0, Shell.SaveBuffer, SaveBufferSize);
+    SetFillStyle(SolidFill, 0);
+    Bar(0, View.StatusTop - stripRows, ScreenWidth - 1, View.StatusTop - 1);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, AreaPixels());
+}
+
+// G: the whole command (flip, progress bar, chart, count, suggestions, key,
+// flip back), rated by the pixels it counts, one per cell shown.
+void HistogramOfViewport(benchmark::State& state, int32_t cellWidth, int32_t cellHeight) {
+  SetUpView(Halftone, cellWidth, cellHeight);
+  if (!PictureHeld(state)) return;
+  for (auto _ : state) {
+    ShowHistogram();
+    benchmark::DoNotOptimize(Histogram.PixelTotal);
+  }
+  CountPixels(state, Histogram.PixelTotal - 1.0);
+}
+
+// R: the picture held (640 x 479) halved in place; the store is filled
+// again between reductions, outside the timing.
+void Reduce(benchmark::State& state) {
+  SetUpView(Halftone, 3, 2);
+  if (!PictureHeld(state)) return;
+  const double heldPixels = static_cast<double>(View.PicWidth) * View.RowsHeld;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillStore();
+    state.ResumeTiming();
+    if (!ReducePicture()) {
+      state.SkipWithError("the reduction was broken off");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, heldPixels);
+}
+
+// F: mirrored twice gives the picture back, so the store needs no refill.
+void Mirror(benchmark::State& state) {
+  SetUpView(Halftone, 3, 2);
+  if (!PictureHeld(state)) return;
+  const double heldPixels = static_cast<double>(View.PicWidth) * View.RowsHeld;
+  for (auto _ : state) {
+    if (!MirrorPicture()) {
+      state.SkipWithError("the mirroring was broken off");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, heldPixels);
+}
+
+struct Timing {
+  double seconds = 0;  // per iteration
+  double rate = 0;     // the pixels counter, per second
+  double pixels = 0;   // pixels per run
+};
+
+// Prints the usual console output and keeps every time and rate for the
+// table: with repetitions the median, otherwise the one run.
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit TimeReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+  std::map<std::string, Timing> timings;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.str();
+      if (!median && medians.count(name) != 0) continue;
+      Timing& t = timings[name];
+      t.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto it = run.counters.find("pixels");
+      t.rate = it == run.counters.end() ? 0 : it->second.value;
+      const auto per = run.counters.find("per_run");
+      t.pixels = per == run.counters.end() ? 0 : per->second.value;
+      if (median) medians.insert(name);
+    }
+  }
+
+ private:
+  std::set<std::string> medians;
+};
+
+struct TableRow {
+  const char* name;  // the benchmark's
+  const char* what;  // the table's
+  const char* unit;  // what the rate counts
+};
+
+constexpr TableRow TableRows[] = {
+    {"redraw/HALFTONE/3x2", "Redraw, HALFTONE 3 x 2", "screen px"},
+    {"scroll/step", "Scroll step (Down, with status line)", "screen px"},
+    {"scroll/move", "Scroll move only (GetImage, PutImage, Bar)", "screen px"},
+    {"histogram/1x1", "Histogram (G), 1 x 1 cells", "counted px"},
+    {"histogram/3x2", "Histogram (G), 3 x 2 cells", "counted px"},
+    {"reduce", "Reduce (R)", "held px"},
+    {"mirror", "Mirror (F)", "held px"},
+};
+
+void PrintTable(const TimeReporter& reporter) {
+  std::printf("\n| Operation | Time us | Pixels | Mpx/s | Counted as |\n|---|---:|---:|---:|---|\n");
+  for (const TableRow& row : TableRows) {
+    const auto it = reporter.timings.find(row.name);
+    if (it == reporter.timings.end()) continue;
+    const Timing& t = it->second;
+    std::printf("| %s | %.1f | %.0f | %.1f | %s |\n", row.what, t.seconds * 1e6, t.pixels,
+                t.rate / 1e6, row.unit);
+  }
+  const auto redraw = reporter.timings.find("redraw/HALFTONE/3x2");
+  const auto step = reporter.timings.find("scroll/step");
+  if (redraw != reporter.timings.end() && step != reporter.timings.end() && step->second.seconds > 0)
+    std::printf("\nRedraw / scroll step: %.1f (the step saves %.0f%% of a HALFTONE 3 x 2 redraw)\n",
+                redraw->second.seconds / step->second.seconds,
+                100 * (1 - step->second.seconds / redraw->second.seconds));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Photo = MakeGrayPhoto();
+  benchmark::RegisterBenchmark("redraw/HALFTONE/3x2", RedrawHalftone)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("scroll/step", ScrollStep)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("scroll/move", ScrollMove)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("histogram/1x1", HistogramOfViewport, 1, 1)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("histogram/3x2", HistogramOfViewport, 3, 2)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("reduce", Reduce)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("mirror", Mirror)->Unit(benchmark::kMicrosecond);
+  TimeReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                              : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTable(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
