@@ -235,7 +235,18 @@ void PlacePixels(const uint8_t* pixels, uint32_t count) {
     for (uint32_t done = 0; done < count;) {
       uint8_t grays[GrayChunk];
       const uint32_t n = std::min(count - done, GrayChunk);
-      for (uint32_t i = 0; i < n; ++i) grays[i] = tone[pixels[done + i]];
+      // Eight pixels to a word: one load and one store for eight lookups.
+      // Each byte goes back to the place it came from, whatever the byte
+      // order of the machine.
+      uint32_t i = 0;
+      for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, pixels + done + i, sizeof word);
+        uint64_t eight = 0;
+        for (uint32_t k = 0; k < 64; k += 8) eight |= uint64_t{tone[(word >> k) & 255]} << k;
+        std::memcpy(grays + i, &eight, sizeof eight);
+      }
+      for (; i < n; ++i) grays[i] = tone[pixels[done + i]];
       for (uint32_t at = 0; at < n;) {
         const uint32_t offset = index & 255;
         const uint32_t m = std::min(n - at, static_cast<uint32_t>(PageSize) - offset);

@@ -126,11 +126,17 @@ void DrawLine(SurfaceState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   }
   // Offset of step i: floor((2 i dMinor + dMajor) / (2 dMajor)), kept as a
   // quotient and a remainder from the first step on.
+  // A straight line (dMinor 0, the progress marks and the frame sides) has
+  // offset 0 at every step: the wide division is left out for it.
   const int64_t denominator = 2 * dMajor;
-  __extension__ typedef __int128 Wide;
-  const Wide numerator = static_cast<Wide>(2) * first * dMinor + dMajor;
-  int64_t offset = static_cast<int64_t>(numerator / denominator);
-  int64_t remainder = static_cast<int64_t>(numerator % denominator);
+  int64_t offset = 0;
+  int64_t remainder = dMajor;
+  if (dMinor != 0) {
+    __extension__ typedef __int128 Wide;
+    const Wide numerator = static_cast<Wide>(2) * first * dMinor + dMajor;
+    offset = static_cast<int64_t>(numerator / denominator);
+    remainder = static_cast<int64_t>(numerator % denominator);
+  }
   for (int64_t i = first; i <= last; ++i) {
     const int64_t major = major1 + i;
     const int64_t minor = minor1 + minorStep * offset;
@@ -292,19 +298,6 @@ void PutPixel(int x, int y, int16_t colour) {
   const int64_t sx = int64_t{x} + s.view.left, sy = int64_t{y} + s.view.top;
   if (!Inside(DrawingClip(s), sx, sy)) return;
   Plot(ActiveRows(s), sx, sy, colour != 0);
-}
-
-void PutPixels(int y, int xBase, const uint16_t* xOffsets, uint32_t count) {
-  SurfaceState& s = Surface;
-  const ClipRect c = DrawingClip(s);
-  const int64_t sy = int64_t{y} + s.view.top;
-  if (sy < c.top || sy > c.bottom) return;
-  PageRows& rows = ActiveRows(s);
-  const int64_t left = int64_t{xBase} + s.view.left;
-  for (uint32_t i = 0; i < count; ++i) {
-    const int64_t sx = left + xOffsets[i];
-    if (sx >= c.left && sx <= c.right) Plot(rows, sx, sy, true);
-  }
 }
 
 namespace {

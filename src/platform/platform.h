@@ -36,11 +36,8 @@ void MoveTo(int x, int y);
 void LineTo(int x, int y);
 void LineRel(int dx, int dy);
 void PutPixel(int x, int y, int16_t colour);
-// Lights (xBase + xOffsets[i], y) for each i: PutPixel in colour 1 for a
-// row's worth of dots at once, for the live preview.
-void PutPixels(int y, int xBase, const uint16_t* xOffsets, uint32_t count);
-// Lights (x + i, y) for each i whose gray has bit 7 set (128 or more): what
-// PutPixels does for a row of the live preview, taken straight from the grays.
+// Lights (x + i, y) for each i whose gray has bit 7 set (128 or more), as
+// PutPixel would one by one: a row of the live preview at once.
 void PutLightPixels(int y, int x, const uint8_t* grays, uint32_t count);
 void OutTextXY(int x, int y, std::string_view text);
 // Bytes GetImage needs for the rectangle: 4-byte header plus padded rows.
