@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../fuzz/load_harness.h"
+#include "median_reporter.h"
 #include "gif87a_writer.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
@@ -202,39 +203,14 @@ void DecodeWithGiflib(benchmark::State& state, const BenchPicture* pic) {
   state.counters["pixels"] = benchmark::Counter(PixelCount(*pic), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Prints the usual console output and keeps every rate for the ratio table:
-// with repetitions the median, otherwise the one run.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  explicit RateReporter(OutputOptions options) : ConsoleReporter(options) {}
 
-  std::map<std::string, double> rates;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && run.run_type != Run::RT_Iteration) continue;
-      const auto it = run.counters.find("pixels");
-      const std::string name = run.run_name.str();
-      if (it == run.counters.end() || (!median && medians.count(name) != 0)) continue;
-      rates[name] = it->second.value;
-      if (median) medians.insert(name);
-    }
-  }
-
- private:
-  std::set<std::string> medians;
-};
-
-void PrintRatios(const RateReporter& reporter) {
+void PrintRatios(const MedianReporter& reporter) {
   std::printf("\n| Picture | File bytes | Bits/pixel | Viewer Mpx/s | giflib Mpx/s | Viewer / giflib | File read share |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   for (const BenchPicture& pic : Pictures) {
     auto rate = [&](const std::string& kind) {
-      const auto it = reporter.rates.find(kind + "/" + pic.name);
-      return it == reporter.rates.end() ? 0.0 : it->second;
+      const auto it = reporter.timings.find(kind + "/" + pic.name);
+      return it == reporter.timings.end() ? 0.0 : it->second.rate;
     };
     const double viewer = rate("load"), giflib = rate("giflib"), read = rate("read");
     if (viewer <= 0 || giflib <= 0) continue;
@@ -263,7 +239,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("giflib/" + pic.name).c_str(), DecodeWithGiflib, &pic)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("read/" + pic.name).c_str(), ReadFileOnly, &pic)->Unit(benchmark::kMicrosecond);
   }
-  RateReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                               : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);

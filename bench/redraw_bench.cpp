@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gray_photo.h"
+#include "median_reporter.h"
 #include "loading/picture_store.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
@@ -116,35 +117,11 @@ std::string RedrawName(uint8_t mode, const CellSize& cell) {
   return std::string("redraw/") + ModeName(mode) + "/" + cell.name;
 }
 
-// Prints the usual console output and keeps every time per iteration, in
-// seconds, for the table: with repetitions the median, otherwise the one run.
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  explicit TimeReporter(OutputOptions options) : ConsoleReporter(options) {}
 
-  std::map<std::string, double> seconds;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.str();
-      if (!median && medians.count(name) != 0) continue;
-      seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      if (median) medians.insert(name);
-    }
-  }
-
- private:
-  std::set<std::string> medians;
-};
-
-void PrintTable(const TimeReporter& reporter) {
-  const auto clear = reporter.seconds.find("clear");
-  if (clear == reporter.seconds.end() || clear->second <= 0) return;
-  std::printf("\nClear of the picture area: %.1f us\n\n", clear->second * 1e6);
+void PrintTable(const MedianReporter& reporter) {
+  const auto clear = reporter.timings.find("clear");
+  if (clear == reporter.timings.end() || clear->second.seconds <= 0) return;
+  std::printf("\nClear of the picture area: %.1f us\n\n", clear->second.seconds * 1e6);
   std::printf("| Mode |");
   for (const CellSize& cell : CellSizes) std::printf(" %s us | %s / clear |", cell.name, cell.name);
   std::printf("\n|---|");
@@ -153,12 +130,12 @@ void PrintTable(const TimeReporter& reporter) {
   for (uint8_t mode = Sparse; mode <= Pictogram; ++mode) {
     std::printf("| %s |", ModeName(mode));
     for (const CellSize& cell : CellSizes) {
-      const auto it = reporter.seconds.find(RedrawName(mode, cell));
-      if (it == reporter.seconds.end()) {
+      const auto it = reporter.timings.find(RedrawName(mode, cell));
+      if (it == reporter.timings.end()) {
         std::printf(" - | - |");
       } else {
-        const double us = it->second * 1e6;
-        std::printf(us < 100 ? " %.1f | %.1f |" : " %.0f | %.1f |", us, it->second / clear->second);
+        const double us = it->second.seconds * 1e6;
+        std::printf(us < 100 ? " %.1f | %.1f |" : " %.0f | %.1f |", us, it->second.seconds / clear->second.seconds);
       }
     }
     std::printf("\n");
@@ -176,7 +153,7 @@ int main(int argc, char** argv) {
     for (const CellSize& cell : CellSizes)
       benchmark::RegisterBenchmark(RedrawName(mode, cell).c_str(), Redraw, mode, &cell)
           ->Unit(benchmark::kMicrosecond);
-  TimeReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                               : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gray_photo.h"
+#include "median_reporter.h"
 #include "loading/picture_store.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
@@ -198,41 +199,6 @@ void Mirror(benchmark::State& state) {
   CountPixels(state, heldPixels);
 }
 
-struct Timing {
-  double seconds = 0;  // per iteration
-  double rate = 0;     // the pixels counter, per second
-  double pixels = 0;   // pixels per run
-};
-
-// Prints the usual console output and keeps every time and rate for the
-// table: with repetitions the median, otherwise the one run.
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  explicit TimeReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-  std::map<std::string, Timing> timings;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.str();
-      if (!median && medians.count(name) != 0) continue;
-      Timing& t = timings[name];
-      t.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto it = run.counters.find("pixels");
-      t.rate = it == run.counters.end() ? 0 : it->second.value;
-      const auto per = run.counters.find("per_run");
-      t.pixels = per == run.counters.end() ? 0 : per->second.value;
-      if (median) medians.insert(name);
-    }
-  }
-
- private:
-  std::set<std::string> medians;
-};
 
 struct TableRow {
   const char* name;  // the benchmark's
@@ -250,7 +216,7 @@ constexpr TableRow TableRows[] = {
     {"mirror", "Mirror (F)", "held px"},
 };
 
-void PrintTable(const TimeReporter& reporter) {
+void PrintTable(const MedianReporter& reporter) {
   std::printf("\n| Operation | Time us | Pixels | Mpx/s | Counted as |\n|---|---:|---:|---:|---|\n");
   for (const TableRow& row : TableRows) {
     const auto it = reporter.timings.find(row.name);
@@ -280,7 +246,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("histogram/3x2", HistogramOfViewport, 3, 2)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("reduce", Reduce)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("mirror", Mirror)->Unit(benchmark::kMicrosecond);
-  TimeReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                               : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
