@@ -1,12 +1,22 @@
-// The made-up gray photograph the redraw and tools benchmarks draw: soft
+// The made-up gray photograph the redraw and tools benchmarks draw (soft
 // light, a few round shaded objects and grain, the same on every run, so
-// every display mode meets every tone.
+// every display mode meets every tone) and the view both set up around it.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "loading/picture_store.h"
+#include "platform/memory_pool.h"
+#include "platform/platform.h"
+#include "render/status_line.h"
+#include "render/threshold_matrices.h"
+#include "render/tone_curve.h"
+#include "shell/main_loop.h"
+#include "shell/view_state.h"
 
 constexpr int PictureWidth = 640, PictureHeight = 480;
 
@@ -41,3 +51,44 @@ inline std::vector<uint8_t> MakeGrayPhoto() {
   }
   return gray;
 }
+
+inline std::vector<uint8_t> Photo;  // MakeGrayPhoto(), made once by main
+
+inline void FillStore() {
+  View.PicWidth = PictureWidth;
+  View.PicHeight = PictureHeight;
+  View.RowsHeld = static_cast<int32_t>(static_cast<uint32_t>(Store.LastPage + 1) * PageSize) / PictureWidth - 1;
+  for (int16_t page = 0; page <= Store.LastPage; ++page) {
+    const size_t from = static_cast<size_t>(page) * PageSize;
+    const size_t n = from < Photo.size() ? std::min<size_t>(PageSize, Photo.size() - from) : 0;
+    std::memcpy(Store.PageTable[page], Photo.data() + from, n);
+    std::memset(Store.PageTable[page] + n, 0, PageSize - n);
+  }
+}
+
+// Everything back to power-on, the picture straight into the store (as if
+// loaded, without the file), graphics on with clipping off as while viewing,
+// and the view set up as a redraw from the top sets it.
+inline void SetUpView(uint8_t mode, int32_t cellWidth, int32_t cellHeight) {
+  ResetAllState();
+  ResetPool();
+  Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
+  Shell.ShortName = "photo.gif";
+  View.PicWidth = PictureWidth;
+  View.PicHeight = PictureHeight;
+  View.ColorCount = 256;
+  SizePictureStore();
+  FillStore();
+  InitGraph();
+  SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, false);
+  View.CellWidth = cellWidth;
+  View.CellHeight = cellHeight;
+  View.DisplayMode = mode;
+  BuildToneTable();
+  View.MatricesStale = true;
+  View.CellLevels = static_cast<int16_t>(cellWidth * cellHeight + 1);
+  BuildMatrices();
+  RefreshStatusLine();
+}
+
+inline double AreaPixels() { return static_cast<double>(ScreenWidth) * View.StatusTop; }

@@ -37,7 +37,6 @@ void BackendTextDrawn(int, int, std::string_view) {}
 
 namespace {
 
-
 struct CellSize {
   int32_t width, height;
   const char* name;  // "3x2"
@@ -45,40 +44,10 @@ struct CellSize {
 
 constexpr CellSize CellSizes[] = {{1, 1, "1x1"}, {3, 2, "3x2"}, {16, 16, "16x16"}};
 
-
-std::vector<uint8_t> Photo;
-
-// Everything back to power-on, the picture straight into the store (as if
-// loaded, without the file), graphics on, and the view set up as a redraw
-// from the top sets it: tone table, matrices, status line and limits.
 // Note: the mode is drawn as set, also at 1 x 1 cells, where the viewer's
 // redraw would switch NORMAL and the halftone modes to SPARSE: the table then
 // shows what each dot rule itself costs at every size.
-void SetUpView(uint8_t mode, const CellSize& cell) {
-  ResetAllState();
-  ResetPool();
-  Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
-  Shell.ShortName = "photo.gif";
-  View.PicWidth = PictureWidth;
-  View.PicHeight = PictureHeight;
-  View.ColorCount = 256;
-  SizePictureStore();
-  const uint32_t held = static_cast<uint32_t>(Store.LastPage + 1) * PageSize;
-  for (uint32_t i = 0; i < Photo.size() && i < held; ++i) WriteGray(i, Photo[i]);
-  InitGraph();
-  // Viewing runs with clipping off, as the main loop switches it.
-  SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, false);
-  View.CellWidth = cell.width;
-  View.CellHeight = cell.height;
-  View.DisplayMode = mode;
-  BuildToneTable();
-  View.MatricesStale = true;
-  View.CellLevels = static_cast<int16_t>(cell.width * cell.height + 1);
-  BuildMatrices();
-  RefreshStatusLine();
-}
-
-double AreaPixels() { return static_cast<double>(ScreenWidth) * View.StatusTop; }
+void SetUpView(uint8_t mode, const CellSize& cell) { ::SetUpView(mode, cell.width, cell.height); }
 
 // Bands 0 to LastBand, with the redraw cycle's keyboard look after each.
 void RedrawPictureArea() {
@@ -116,7 +85,6 @@ void Clear(benchmark::State& state) {
 std::string RedrawName(uint8_t mode, const CellSize& cell) {
   return std::string("redraw/") + ModeName(mode) + "/" + cell.name;
 }
-
 
 void PrintTable(const MedianReporter& reporter) {
   const auto clear = reporter.timings.find("clear");

@@ -42,54 +42,11 @@ void BackendTextDrawn(int, int, std::string_view) {}
 
 namespace {
 
-
-
-std::vector<uint8_t> Photo;
-
-void FillStore() {
-  View.PicWidth = PictureWidth;
-  View.PicHeight = PictureHeight;
-  View.RowsHeld = static_cast<int32_t>(static_cast<uint32_t>(Store.LastPage + 1) * PageSize) / PictureWidth - 1;
-  for (int16_t page = 0; page <= Store.LastPage; ++page) {
-    const size_t from = static_cast<size_t>(page) * PageSize;
-    const size_t n = from < Photo.size() ? std::min<size_t>(PageSize, Photo.size() - from) : 0;
-    std::memcpy(Store.PageTable[page], Photo.data() + from, n);
-    std::memset(Store.PageTable[page] + n, 0, PageSize - n);
-  }
-}
-
-// Everything back to power-on, the picture straight into the store (as if
-// loaded, without the file), graphics on with clipping off as while viewing,
-// and the view set up as a redraw from the top sets it.
-void SetUpView(uint8_t mode, int32_t cellWidth, int32_t cellHeight) {
-  ResetAllState();
-  ResetPool();
-  Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
-  Shell.ShortName = "photo.gif";
-  View.PicWidth = PictureWidth;
-  View.PicHeight = PictureHeight;
-  View.ColorCount = 256;
-  SizePictureStore();
-  FillStore();
-  InitGraph();
-  SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, false);
-  View.CellWidth = cellWidth;
-  View.CellHeight = cellHeight;
-  View.DisplayMode = mode;
-  BuildToneTable();
-  View.MatricesStale = true;
-  View.CellLevels = static_cast<int16_t>(cellWidth * cellHeight + 1);
-  BuildMatrices();
-  RefreshStatusLine();
-}
-
 bool PictureHeld(benchmark::State& state) {
   if (View.RowsHeld >= PictureHeight - 1) return true;
   state.SkipWithError("the store does not hold the picture");
   return false;
 }
-
-double AreaPixels() { return static_cast<double>(ScreenWidth) * View.StatusTop; }
 
 // The pixels one run handles: as a rate, and as they are for the table.
 void CountPixels(benchmark::State& state, double pixels) {
@@ -198,7 +155,6 @@ void Mirror(benchmark::State& state) {
   }
   CountPixels(state, heldPixels);
 }
-
 
 struct TableRow {
   const char* name;  // the benchmark's
