@@ -14,7 +14,7 @@
 
 #include "picture_diff.h"
 #include "platform/font8x8.h"
-#include "platform/headless/headless_backend.h"
+#include "harness/headless_backend.h"
 #include "platform/platform.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "gif87a_writer.h"
 #include "loading/picture_store.h"
-#include "platform/headless/headless_backend.h"
+#include "harness/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"

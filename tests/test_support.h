@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gif87a_writer.h"
-#include "platform/headless/headless_runner.h"
+#include "harness/headless_runner.h"
 #include "platform/platform.h"
 
 // An even ramp of grays from black to white, for pictures made in tests.

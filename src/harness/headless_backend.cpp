@@ -1,13 +1,13 @@
 // The headless backend: the keyboard is a script played like a user who types
 // only when the viewer is idle, "~N KEY" steps are typed while it works, and
 // bells, snapshots and traced text go to the transcript.
-#include "platform/headless/headless_backend.h"
+#include "harness/headless_backend.h"
 
 #include <cstdio>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
-#include "platform/headless/snapshot.h"
+#include "harness/snapshot.h"
 #include "platform/keyboard.h"
 
 HeadlessBackendState Headless;

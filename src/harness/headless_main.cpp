@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_runner.h"
+#include "harness/headless_runner.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless_runner.h"
+#include "harness/headless_runner.h"
 
 namespace {
 
