@@ -1,7 +1,8 @@
 // Whole-program runs on real pictures: GIF87a files written by others, the
 // project's sample pictures and files made here with the writer are picked,
 // loaded headless and their store compared with an independent decoder.
-// Bad input of every kind must end in a defined answer: exit 0, no crash,
+// Bad input of every kind must end in a defined answer: the goodbye (exit 0)
+// or a fatal stop (exit 1), no crash,
 // no hang.
 #include <gtest/gtest.h>
 
@@ -318,15 +319,17 @@ TEST(CorpusTest, ExtensionBlocksBeforeTheImageLoadAsWithout) {
 }
 
 // Bad input: the run must end as the program itself ends, with exit 0 from
-// the goodbye line or a fatal stop, never by a crash or a hang. After
+// the goodbye line or 1 from a fatal stop, never by a crash or a hang. After
 // loading, ESC goes back to the picker and ESC leaves it.
 void ExpectDefinedAnswer(const std::string& bytes, const std::string& label) {
   const ViewerRun run = RunViewer(bytes, "END ENTER ESC ESC");
   const std::vector<std::string> lines = SplitLines(run.result.transcript);
   const std::string last = lines.empty() ? "" : lines.back();
-  EXPECT_EQ(run.result.exitStatus, 0) << label << ": have exit status " << run.result.exitStatus << ", want 0; "
-                                      << run.result.error;
-  EXPECT_EQ(last, "exit 0") << label << ": have last transcript line \"" << last << "\", want \"exit 0\"";
+  const int status = run.result.exitStatus;
+  EXPECT_TRUE(status == 0 || status == 1) << label << ": have exit status " << status << ", want 0 or 1; "
+                                          << run.result.error;
+  const std::string want = "exit " + std::to_string(status);
+  EXPECT_EQ(last, want) << label << ": have last transcript line \"" << last << "\", want \"" << want << "\"";
 }
 
 TEST(CorpusTest, MalformedFilesFromElsewhereEndInADefinedAnswer) {

@@ -151,7 +151,7 @@ class GifReaderTest : public ::testing::Test {
   std::string DosName(const std::string& upperName) const { return dosDir_ + "\\" + upperName; }
 
   // Writes the file and loads it as the picked file; true when the program
-  // stopped (exit code 0).
+  // stopped (a fatal stop, exit code 1).
   bool Load(const Bytes& bytes, const std::string& upperName = "PIC.GIF") {
     folder_.Write(upperName, AsString(bytes));
     Shell.FileName = DosName(upperName);
@@ -159,7 +159,7 @@ class GifReaderTest : public ::testing::Test {
     try {
       LoadGifPicture();
     } catch (const ProgramStopped& stop) {
-      EXPECT_EQ(stop.exitCode, 0);
+      EXPECT_EQ(stop.exitCode, 1);
       return true;
     }
     return false;
@@ -487,8 +487,8 @@ TEST_F(GifReaderRunTest, NotGif87aStopsWithOneBell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScriptRun run = PickAndLoad("pic.gif", c.bytes);
-    EXPECT_EQ(run.result.exitStatus, 0);
-    EXPECT_EQ(run.result.transcript, "beep\nexit 0\n");
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(run.result.transcript, "beep\nexit 1\n");
     ASSERT_NE(Shell.FileName.find("\\pic.gif"), std::string::npos) << Shell.FileName;
     EXPECT_EQ(RowText(4), Padded(Shell.FileName + ": not a GIF87a file."));
     EXPECT_EQ(Console.attrs[3][0], 120);
@@ -498,8 +498,8 @@ TEST_F(GifReaderRunTest, NotGif87aStopsWithOneBell) {
 TEST_F(GifReaderRunTest, FifoIsAnOpenError) {
   ASSERT_EQ(mkfifo(folder_.File("pipe.gif").c_str(), 0600), 0);
   const ScriptRun run = RunScript("DOWN ENTER", folder_.path, out_.path);
-  EXPECT_EQ(run.result.exitStatus, 0);
-  EXPECT_EQ(run.result.transcript, "beep\nexit 0\n");
+  EXPECT_EQ(run.result.exitStatus, 1);
+  EXPECT_EQ(run.result.transcript, "beep\nexit 1\n");
   ASSERT_NE(Shell.FileName.find("\\pipe.gif"), std::string::npos) << Shell.FileName;
   EXPECT_EQ(RowText(4), Padded("Error opening file " + Shell.FileName));
 }
@@ -533,7 +533,7 @@ TEST_F(GifReaderRunTest, MemoryLeftAfterTheBuffersSizesTheStore) {
   const uint32_t buffers = SaveBufferSize + FileBufferSize;
 
   const ScriptRun tooLittle = PickAndLoad("big.gif", Build(r), buffers + 6000);
-  EXPECT_EQ(tooLittle.result.transcript, "beep\nexit 0\n");
+  EXPECT_EQ(tooLittle.result.transcript, "beep\nexit 1\n");
   EXPECT_EQ(RowText(4), Padded("There REALLY isn't enough memory... sorry."));
 
   const ScriptRun sixPages = PickAndLoad("big.gif", Build(r), buffers + 6000 + 6 * 256);

@@ -28,7 +28,7 @@ class PictureStoreTest : public ::testing::Test {
   }
 
   // Sizes the store for a picture within a pool of `budget` bytes; true when
-  // the program stopped (with the memory message, exit code 0).
+  // the program stopped (with the memory message, exit code 1).
   bool Size(uint32_t budget, int32_t width, int32_t height) {
     ResetPool(budget);
     ResetPictureStore();
@@ -37,7 +37,7 @@ class PictureStoreTest : public ::testing::Test {
     try {
       SizePictureStore();
     } catch (const ProgramStopped& stop) {
-      EXPECT_EQ(stop.exitCode, 0);
+      EXPECT_EQ(stop.exitCode, 1);
       return true;
     }
     return false;

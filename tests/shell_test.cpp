@@ -83,8 +83,9 @@ TEST(ShellTest, FatalStopShowsTheMessageInInverseAndEnds) {
     FatalStop("There REALLY isn't enough memory... sorry.");
   } catch (const ProgramStopped& stop) {
     code = stop.exitCode;
+    EXPECT_EQ(stop.message, "There REALLY isn't enough memory... sorry.") << "the host repeats it";
   }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1) << "a fatal stop is no success";
   EXPECT_FALSE(Surface.graphicsMode) << "graphics are left";
   EXPECT_EQ(RowText(1), Padded(BannerTitle));
   EXPECT_EQ(RowText(4), Padded("There REALLY isn't enough memory... sorry."));
@@ -96,8 +97,8 @@ TEST(ShellTest, FatalStopShowsTheMessageInInverseAndEnds) {
 
 TEST(ShellTest, TooLittleMemoryForTheSaveBufferIsTheMemoryMessage) {
   const HeadlessResult result = RunScript("ESC", 32000);
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.transcript, "beep\nexit 0\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.transcript, "beep\nexit 1\n");
   EXPECT_EQ(RowText(4), Padded("There REALLY isn't enough memory... sorry."));
 }
 

@@ -76,7 +76,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<Scr
 
   HeadlessResult result;
   try {
-    const int exitCode = RunDuoscope();
+    const int exitCode = RunDuoscope().exitCode;
     ScriptStep finalSnap;
     finalSnap.kind = ScriptStep::Snap;
     finalSnap.name = "final";

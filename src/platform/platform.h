@@ -79,5 +79,11 @@ uint32_t PoolFreeBytes();
 // Thrown by StopProgram; only the program's main and the test harness catch it.
 struct ProgramStopped {
   int exitCode;
+  std::string message;  // a fatal stop's message, for the host to repeat
 };
-[[noreturn]] void StopProgram(int exitCode);
+constexpr int ExitGoodbye = 0;
+// Note: the original ended a fatal stop with 0 as well, which told a calling
+// script that a file it could not open had been shown; a fatal stop ends
+// with 1.
+constexpr int ExitFatal = 1;
+[[noreturn]] void StopProgram(int exitCode, std::string_view message = {});

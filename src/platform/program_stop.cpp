@@ -2,4 +2,6 @@
 // exiting from deep inside, so the whole viewer can run in-process.
 #include "platform/platform.h"
 
-void StopProgram(int exitCode) { throw ProgramStopped{exitCode}; }
+void StopProgram(int exitCode, std::string_view message) {
+  throw ProgramStopped{exitCode, std::string(message)};
+}

@@ -25,5 +25,5 @@ void FatalStop(std::string_view message) {
   WriteText(message);
   WriteLine();
   TextAttribute(7);
-  StopProgram(0);
+  StopProgram(ExitFatal, message);
 }

@@ -25,7 +25,6 @@
 #include "shell/banner.h"
 #include "shell/picture_defaults.h"
 #include "shell/redraw_cycle.h"
-#include "shell/redraw_cycle.h"
 #include "shell/view_state.h"
 #include "tools/histogram.h"
 #include "tools/overview_map.h"
@@ -64,7 +63,7 @@ void StartUp() {
   WriteLine();
   TextAttribute(7);
   CursorTo(1, 23);
-  StopProgram(0);
+  StopProgram(ExitGoodbye);
 }
 
 [[noreturn]] void MainLoop() {
@@ -103,11 +102,11 @@ void ResetAllState() {
   ResetDosFiles(HostCurrentFolder());
 }
 
-int RunDuoscope() {
+ProgramStopped RunDuoscope() {
   try {
     StartUp();
     MainLoop();
   } catch (const ProgramStopped& stop) {
-    return stop.exitCode;
+    return stop;
   }
 }

@@ -14,7 +14,7 @@ int main() {
     return 1;
   }
   ResetAllState();
-  const int exitCode = RunDuoscope();
+  const int exitCode = RunDuoscope().exitCode;
   CloseWindow();
   return exitCode;
 }
