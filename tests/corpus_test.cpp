@@ -2,8 +2,7 @@
 // project's sample pictures and files made here with the writer are picked,
 // loaded headless and their store compared with an independent decoder.
 // Bad input of every kind must end in a defined answer: the goodbye (exit 0)
-// or a fatal stop (exit 1), no crash,
-// no hang.
+// or a fatal stop (exit 1), no crash, no hang.
 #include <gtest/gtest.h>
 
 #include <algorithm>
