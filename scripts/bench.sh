@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#names[@]} -eq 0 ] && names=(load redraw tools)
 
-packages=(cmake ninja-build g++ libbenchmark-dev)
+packages=(cmake ninja-build g++ libpng-dev libbenchmark-dev)
 targets=()
 for name in "${names[@]}"; do
   targets+=("${name}_bench")

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build clang libclang-rt-14-dev
+need_packages cmake ninja-build clang libclang-rt-14-dev libpng-dev
 
 seconds="${1:-120}"
 jobs="${FUZZ_JOBS:-$(build_jobs)}"

@@ -38,6 +38,7 @@ std::string Describe(const std::vector<ScriptStep>& steps) {
       case ScriptStep::ExtendedKey: out += "x" + std::to_string(step.code); break;
       case ScriptStep::Delayed: out += "~" + std::to_string(step.polls); break;
       case ScriptStep::Snap: out += "snap:" + step.name; break;
+      case ScriptStep::Png: out += "png:" + step.name; break;
       case ScriptStep::Pages: out += "pages:" + step.name; break;
       case ScriptStep::Store: out += "store:" + step.name; break;
       case ScriptStep::State: out += "state:" + step.name; break;
@@ -63,8 +64,8 @@ TEST(ParseScriptTest, StepsOfEveryKind) {
       {"single characters", "a A ? ~ @ 0 /", "k97 k65 k63 k126 k64 k48 k47"},
       {"chr and ext", "chr:0 chr:255 CHR:35 ext:59 Ext:0 chr:007", "k0 k255 k35 x59 x0 k7"},
       {"comments", "a # b c\n d#e\n#only a comment\n", "k97 k100"},
-      {"snapshot steps", "@snap one @pages two @store three @STATE four",
-       "snap:one pages:two store:three state:four"},
+      {"snapshot steps", "@snap one @pages two @store three @STATE four @Png five",
+       "snap:one pages:two store:three state:four png:five"},
       {"snapshot name that looks like a key", "@snap ESC ESC", "snap:ESC k27"},
       {"delayed keys", "ENTER ~20 ESC ~0 ext:72 ~4294967295 q", "k13 ~20 k27 ~0 x72 ~4294967295 k113"},
       {"white space of every kind", "\ta\r\n\n  b\f\vc  ", "k97 k98 k99"},
@@ -91,7 +92,8 @@ TEST(ParseScriptTest, ErrorsAreOneLineNamingTheLineAndStep) {
       {"unknown name", "ESCAPE", "script line 1: unknown step \"ESCAPE\""},
       {"line counted", "a\n# two\nxyz", "script line 3: unknown step \"xyz\""},
       {"no F11", "F11", "script line 1: unknown step \"F11\""},
-      {"non-ASCII character", "\xc3\xa9", "script line 1: unknown step \"\xc3\xa9\""},
+      {"non-ASCII character", "\xc3\xa9", "script line 1: unknown step \"\\xc3\\xa9\""},
+      {"control bytes", "a\x01\x7f", "script line 1: unknown step \"a\\x01\\x7f\""},
       {"unknown @ step", "@photo x", "script line 1: unknown step \"@photo\""},
       {"chr too big", "chr:256", "script line 1: bad number in \"chr:256\" (want 0..255)"},
       {"chr empty", "chr:", "script line 1: bad number in \"chr:\" (want 0..255)"},

@@ -106,6 +106,7 @@ ScriptRun RunScript(const std::string& script, const std::string& dir, const std
   headless.out = outDir;
   headless.memory = options.memory;
   headless.trace = options.trace;
+  headless.gif89a = options.gif89a;
   headless.echo = false;
   run.result = RunHeadless(headless, steps);
   return run;

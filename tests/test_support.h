@@ -48,6 +48,7 @@ struct ScriptRun {
 struct ScriptRunOptions {
   uint32_t memory = DefaultPoolBudget;
   bool trace = false;
+  bool gif89a = false;
 };
 
 // Parses the script (a parse error fails the calling test and runs nothing)

@@ -72,6 +72,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<Scr
 
   ResetAllState();
   ResetPool(options.memory);
+  Host.acceptGif89a = options.gif89a;
   if (!hostDir.empty()) ResetDosFiles(hostDir);
 
   HeadlessResult result;

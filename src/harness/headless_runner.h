@@ -10,9 +10,9 @@
 #include "platform/platform.h"
 
 struct ScriptStep {
-  enum Kind { Key, ExtendedKey, Snap, Pages, Store, State, Delayed } kind = Key;
+  enum Kind { Key, ExtendedKey, Snap, Png, Pages, Store, State, Delayed } kind = Key;
   uint8_t code = 0;   // the byte (Key) or the scan code (ExtendedKey)
-  std::string name;   // snapshot name (Snap, Pages, Store, State)
+  std::string name;   // snapshot name (Snap, Png, Pages, Store, State)
   uint32_t polls = 0; // Delayed: polls to wait before typing the key that follows
 };
 
@@ -24,6 +24,7 @@ struct HeadlessOptions {
   std::string out;   // where snapshots go; empty: the current folder
   uint32_t memory = DefaultPoolBudget;
   bool trace = false;
+  bool gif89a = false;  // GIF89a files are read like GIF87a files
   bool echo = true;  // print the transcript on stdout and errors on stderr
 };
 

@@ -85,7 +85,23 @@ bool ParseDecimal(std::string_view digits, uint64_t limit, uint64_t& value) {
   return true;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Note: a bad script may hold any bytes; those outside printable ASCII are
+// shown as \xNN, so an error is always one readable line.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte <= 126) {
+      out += c;
+    } else {
+      static constexpr char Hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += Hex[byte >> 4];
+      out += Hex[byte & 15];
+    }
+  }
+  return out + "\"";
+}
 
 std::string At(const Token& token) { return "script line " + std::to_string(token.line) + ": "; }
 
@@ -142,6 +158,8 @@ bool ParseSteps(const std::string& text, std::vector<ScriptStep>& steps, std::st
       const std::string word = Upper(token.text);
       if (word == "@SNAP") {
         step.kind = ScriptStep::Snap;
+      } else if (word == "@PNG") {
+        step.kind = ScriptStep::Png;
       } else if (word == "@PAGES") {
         step.kind = ScriptStep::Pages;
       } else if (word == "@STORE") {

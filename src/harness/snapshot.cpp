@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "host/png_export.h"
 #include "loading/picture_store.h"
 #include "platform/cp437.h"
 #include "platform/graphics_surface.h"
@@ -131,6 +132,14 @@ bool TakeSnapshot(const ScriptStep& step, const std::string& outDir) {
       ok = WriteFileBytes(base + ".txt", TextScreenSnapshot());
       if (Surface.graphicsEverOn) ok = WriteFileBytes(base + ".pbm", PagePbm(Surface.visualPage)) && ok;
       break;
+    case ScriptStep::Png: {
+      // Note: the headless screen has no phosphor of its own; it is saved
+      // in the window's default, amber.
+      std::string error;
+      ok = WriteShownScreenPng(base + ".png", Phosphor::Amber, error);
+      if (!ok) RunnerError("cannot write " + error);
+      break;
+    }
     case ScriptStep::Pages:
       ok = WriteFileBytes(base + ".0.pbm", PagePbm(0));
       ok = WriteFileBytes(base + ".1.pbm", PagePbm(1)) && ok;

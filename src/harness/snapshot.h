@@ -19,6 +19,6 @@ std::string StorePgm();
 // and RandomState.
 std::string StateSnapshot();
 
-// Writes the files of a Snap, Pages, Store or State step as NAME.* into
+// Writes the files of a Snap, Png, Pages, Store or State step as NAME.* into
 // outDir; false (with the failure reported) when a file cannot be written.
 bool TakeSnapshot(const ScriptStep& step, const std::string& outDir);

@@ -120,7 +120,11 @@ void LoadGifPicture() {
   // 4. The signature; a file of fewer than six bytes reads zeros and fails.
   char signature[6];
   for (char& c : signature) c = static_cast<char>(ReadFileByte());
-  if (std::memcmp(signature, "GIF87a", 6) != 0) FatalStop(Shell.FileName + ": not a GIF87a file.");
+  // Note: with the host's --gif89a a GIF89a file is read the same way: its
+  // first image, its extension blocks skipped like any others, transparency
+  // ignored.
+  const bool gif89a = Host.acceptGif89a && std::memcmp(signature, "GIF89a", 6) == 0;
+  if (std::memcmp(signature, "GIF87a", 6) != 0 && !gif89a) FatalStop(Shell.FileName + ": not a GIF87a file.");
 
   // 5. The screen descriptor.
   ReadFileWord();  // screen width

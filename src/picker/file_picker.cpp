@@ -126,6 +126,18 @@ void AskDrive(PickerState& picker) {
   picker.Relist = true;
 }
 
+// A file the host asked to open (named on its command line, dropped on its
+// window) is chosen as if the user had picked it.
+void ChooseRequestedFile(PickerState& picker) {
+  std::string path;
+  if (!TakeOpenRequest(path)) return;
+  const size_t cut = path.find_last_of("\\:");
+  Shell.ShortName = LowerAscii(cut == std::string::npos ? path : path.substr(cut + 1));
+  picker.FileName = path;
+  picker.Relist = false;
+  picker.Done = true;
+}
+
 void EndPicker(PickerState& picker) {
   DosChangeDir(picker.StartDir);  // a failure leaves the folder as it is
   TextAttribute(7);
@@ -215,7 +227,11 @@ void RunPickerKeyLoop(PickerState& picker) {
     BringIntoRange(picker);
     if (picker.Redraw) WriteCells(picker);
     picker.Redraw = true;
-    HandlePickerKey(picker);
+    if (WaitForKeyOrOpenRequest()) {
+      HandlePickerKey(picker);
+    } else {
+      ChooseRequestedFile(picker);
+    }
   }
 }
 

@@ -7,7 +7,8 @@
 #include <string_view>
 
 // The program waits for a key and none is queued: put at least one byte into
-// the keyboard queue (PushKey), or end the program by throwing.
+// the keyboard queue (PushKey), post an open request while they are welcome
+// (RequestOpen), or end the program by throwing.
 void BackendWaitForKey();
 // Called at every KeyWaiting, before the queue is looked at.
 void BackendPolled();

@@ -75,6 +75,24 @@ uint8_t* PoolAllocate(uint32_t bytes);  // nullptr when the budget has no room
 void PoolRelease(uint8_t* block, uint32_t bytes);
 uint32_t PoolFreeBytes();
 
+// ---- What the host asks of the system ---------------------------------------
+// Settings from the program's command line, set before the viewer starts;
+// the system's own defaults stay fixed.
+struct HostSettings {
+  bool acceptGif89a = false;  // the signature "GIF89a" is read like "GIF87a"
+};
+extern HostSettings Host;
+
+// A file the host asks to open as if it were chosen in the picker (a file
+// named on the command line, a file dropped on the window): its DOS path.
+void RequestOpen(const std::string& dosPath);
+bool TakeOpenRequest(std::string& dosPath);
+// True while the picker waits for a key, the only time a request is taken.
+bool OpenRequestsWelcome();
+// The picker's wait: blocks (never spins) until a key waits or a request
+// has come; false when a request is there to take.
+bool WaitForKeyOrOpenRequest();
+
 // ---- Ending the program ------------------------------------------------------
 // Thrown by StopProgram; only the program's main and the test harness catch it.
 struct ProgramStopped {

@@ -14,6 +14,7 @@
 #include "picker/file_picker.h"
 #include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
+#include "platform/host_requests.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
@@ -100,6 +101,7 @@ void ResetAllState() {
   ResetPixelSink();
   ResetLoadingScreen();
   ResetDosFiles(HostCurrentFolder());
+  ResetHostRequests();
 }
 
 ProgramStopped RunDuoscope() {

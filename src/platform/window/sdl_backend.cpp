@@ -15,7 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text_console.h"
-#include "platform/window/cell_glyphs.h"
+#include "host/cell_glyphs.h"
 #include "platform/window/key_map.h"
 #include "platform/window/window_backend.h"
 
@@ -186,7 +186,7 @@ void HandleTextInput(const SDL_TextInputEvent& input) {
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      throw ProgramStopped{0};
+      StopProgram(ExitGoodbye);
     case SDL_KEYDOWN:
       HandleKeyDown(event.key);
       break;
@@ -196,7 +196,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          throw ProgramStopped{0};
+          StopProgram(ExitGoodbye);
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
@@ -329,7 +329,7 @@ void BackendWaitForKey() {
     if (SDL_WaitEvent(&event) == 0) {
       // Note: the host's event queue failed; waiting on without it would
       // spin, and no key can come any more, so the machine is switched off.
-      throw ProgramStopped{0};
+      StopProgram(ExitGoodbye);
     }
     HandleEvent(event);
     PumpEvents();

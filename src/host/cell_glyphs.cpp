@@ -1,7 +1,7 @@
 // The window's 9 x 14 character cells. Printable ASCII comes from the
 // project's 8 x 8 font, stretched to the taller cell; the code page 437 line
 // and block characters are drawn as shapes so that lines join across cells.
-#include "platform/window/cell_glyphs.h"
+#include "host/cell_glyphs.h"
 
 #include "platform/font8x8.h"
 

@@ -1,0 +1,19 @@
+// Saving what the monitor shows as a PNG (libpng): the shown graphics page as
+// a 720 x 348 one-bit picture, pixel for pixel (index 1 lit, in the
+// phosphor's colour), or the text screen as the window draws it (720 x 350,
+// a palette of the sixteen text colours). The window's PrtSc and the headless
+// runner's "@png" both write through here.
+#pragma once
+
+#include <string>
+
+#include "host/phosphor.h"
+
+// Writes the shown screen to path (replacing a file there); false with a
+// one-line reason.
+bool WriteShownScreenPng(const std::string& path, Phosphor phosphor, std::string& error);
+
+// Saves the shown screen as the first free duoscope-NNN.png (001 and on) in
+// folder, never replacing a file; savedName is the file's bare name.
+bool SaveScreenshot(const std::string& folder, Phosphor phosphor, std::string& savedName,
+                    std::string& error);

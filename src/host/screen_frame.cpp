@@ -1,0 +1,51 @@
+// The monitor's picture, composed from the console's cells or the shown page.
+#include "host/screen_frame.h"
+
+#include <cstring>
+
+#include "platform/graphics_surface.h"
+#include "platform/text_console.h"
+
+// Note: the PC's blinking hardware cursor is not shown; the viewer marks its
+// choices with attributes, and a cursor left wherever the last text ended
+// would only be noise.
+void ComposeTextFrame(ScreenFrame& frame) {
+  for (int row = 0; row < TextRows; ++row) {
+    for (int col = 0; col < TextColumns; ++col) {
+      const uint8_t attr = Console.attrs[row][col];
+      const uint8_t fg = attr & 15;
+      const uint8_t bg = (attr >> 4) & 7;
+      const CellGlyph& glyph = GlyphForByte(Console.chars[row][col]);
+      for (int y = 0; y < CellHeightPx; ++y) {
+        uint8_t* out = &frame.colours[row * CellHeightPx + y][col * CellWidthPx];
+        const uint16_t mask = glyph.rows[y];
+        for (int x = 0; x < CellWidthPx; ++x) out[x] = (mask >> (CellWidthPx - 1 - x)) & 1 ? fg : bg;
+      }
+    }
+  }
+}
+
+void ComposePageFrame(ScreenFrame& frame) {
+  for (int y = 0; y < FramePageTop; ++y) std::memset(frame.colours[y], FrameDark, FrameWidth);
+  for (int y = FramePageTop + ScreenHeight; y < FrameHeight; ++y) std::memset(frame.colours[y], FrameDark, FrameWidth);
+  const auto& page = Surface.pages[Surface.visualPage & 1];
+  for (int row = 0; row < ScreenHeight; ++row) {
+    uint8_t* out = frame.colours[FramePageTop + row];
+    const uint8_t* bits = page[row];
+    for (int x = 0; x < FrameWidth; ++x) out[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? FrameLit : FrameDark;
+  }
+}
+
+void ComposeShownFrame(ScreenFrame& frame) {
+  if (Surface.graphicsMode) {
+    ComposePageFrame(frame);
+  } else {
+    ComposeTextFrame(frame);
+  }
+}
+
+FramePalette PaletteFor(Phosphor phosphor) {
+  FramePalette palette;
+  for (int c = 0; c < 16; ++c) palette.colours[c] = PhosphorColour(phosphor, TextColourLevel(static_cast<uint8_t>(c)));
+  return palette;
+}

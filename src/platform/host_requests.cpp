@@ -1,0 +1,33 @@
+// What the host asks of the system: its command-line settings and a file to
+// open as if chosen. A request is taken only by the picker while it waits for
+// a key, so it can never cut into loading or viewing.
+#include "platform/host_requests.h"
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+
+HostSettings Host;
+HostRequestState HostRequests;
+
+void ResetHostRequests() {
+  Host = HostSettings{};
+  HostRequests = HostRequestState{};
+}
+
+void RequestOpen(const std::string& dosPath) { HostRequests.openPath = dosPath; }
+
+bool TakeOpenRequest(std::string& dosPath) {
+  if (HostRequests.openPath.empty()) return false;
+  dosPath = HostRequests.openPath;
+  HostRequests.openPath.clear();
+  return true;
+}
+
+bool OpenRequestsWelcome() { return HostRequests.welcome; }
+
+bool WaitForKeyOrOpenRequest() {
+  HostRequests.welcome = true;
+  while (Keyboard.queue.empty() && HostRequests.openPath.empty()) BackendWaitForKey();
+  HostRequests.welcome = false;
+  return HostRequests.openPath.empty();
+}
