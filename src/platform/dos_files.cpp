@@ -367,19 +367,23 @@ void ResetDosFiles(const std::string& hostStartDir) {
   // and times before every use, so a reset that dropped them would only make
   // the next path look-ups read every folder of the path again.
   std::map<std::string, ListedFolder> listed = std::move(DosFiles.listed);
+  const uint32_t changes = DosFiles.changes + 1;
   DosFiles = DosFilesState{};
   DosFiles.listed = std::move(listed);
+  DosFiles.changes = changes;
   std::string canonical;
   if (CanonicalFolder(hostStartDir, canonical)) DosFiles.hostCurrentDir = canonical;
 }
 
 char DosCurrentDrive() { return DosFiles.currentDrive; }
 
-bool DosGetCurrentDir(char drive, std::string& dir) {
-  if (UpperAscii(drive) != 'C') return false;
-  // Note: the whole path is given however long it gets; the screen cuts it.
+namespace {
+
+// The DOS path of an absolute, canonical host folder: "C:\\" and the DOS
+// name of each folder on the way.
+// Note: the whole path is given however long it gets; the screen cuts it.
+std::string DosFolderPath(const std::string& host) {
   std::string dos = "C:";
-  const std::string& host = DosFiles.hostCurrentDir;
   std::string parent = "/";
   size_t pos = 1;
   while (pos < host.size()) {
@@ -392,7 +396,25 @@ bool DosGetCurrentDir(char drive, std::string& dir) {
     parent = JoinHost(parent, name);
   }
   if (dos.size() == 2) dos += "\\";
-  dir = dos;
+  return dos;
+}
+
+}  // namespace
+
+bool DosGetCurrentDir(char drive, std::string& dir) {
+  if (UpperAscii(drive) != 'C') return false;
+  dir = DosFolderPath(DosFiles.hostCurrentDir);
+  return true;
+}
+
+bool DosPathOfHostFile(const std::string& hostPath, std::string& dosPath) {
+  const size_t slash = hostPath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  std::string folder;
+  if (name.empty() || name == "." || name == ".." || !CanonicalFolder(parent, folder)) return false;
+  const std::string dir = DosFolderPath(folder);
+  dosPath = dir + (dir.back() == '\\' ? "" : "\\") + DosNameIn(folder, name);
   return true;
 }
 
@@ -412,6 +434,7 @@ bool DosChangeDir(const std::string& path) {
   if (canonical != "/" && access(canonical.c_str(), R_OK | X_OK) != 0) return false;
   DosFiles.currentDrive = 'C';
   DosFiles.hostCurrentDir = canonical;
+  ++DosFiles.changes;
   return true;
 }
 
@@ -433,6 +456,10 @@ bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
 int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search,
                  std::string& name, uint8_t& attr) {
   search = DosSearch{};
+  if (!DosFiles.lastOpenedName.empty()) {
+    DosFiles.lastOpenedName.clear();
+    ++DosFiles.changes;
+  }
   const size_t cut = pattern.find_last_of("\\/:");
   const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
   const std::string wildcard = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
@@ -482,6 +509,9 @@ bool DosOpenFile(const std::string& path, DosFile& file) {
     return false;
   }
   file.fd = fd;
+  const size_t cut = path.find_last_of("\\:");
+  DosFiles.lastOpenedName = UpperAscii(cut == std::string::npos ? path : path.substr(cut + 1));
+  ++DosFiles.changes;
   // Note: an empty file is at its end from the start, as DOS's end-of-file
   // test reports it; the reader then sees only zero bytes.
   file.atEnd = st.st_size == 0;

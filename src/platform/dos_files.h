@@ -31,6 +31,11 @@ struct DosFilesState {
   char currentDrive = 'C';
   std::string hostCurrentDir = "/";  // host folder of C:'s current directory
   std::map<std::string, ListedFolder> listed;  // folders that stood still when listed
+  // What the host names in a title: the bare DOS name of the file opened
+  // last, until the next folder search ("" since then), and a count that
+  // moves whenever that or the current directory changes.
+  std::string lastOpenedName;
+  uint32_t changes = 0;
 };
 
 extern DosFilesState DosFiles;
@@ -73,6 +78,9 @@ uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size);
 bool DosEof(const DosFile& file);
 void DosClose(DosFile& file);
 
+// The DOS path of a host file, named as its folder lists it (an alias where
+// its host name is no 8.3 name); false when its folder does not exist.
+bool DosPathOfHostFile(const std::string& hostPath, std::string& dosPath);
 // Host folder or file for a DOS path (names matched by 8.3 name, alias or
 // case-insensitively); false when some component does not exist.
 bool DosToHostPath(const std::string& dosPath, std::string& hostPath);

@@ -1,0 +1,156 @@
+// `duoscope [OPTIONS] [PATH]`: the options of the desktop and terminal
+// viewer, and PATH turned into the folder the picker starts in and a file
+// chosen there at once.
+#include "host/command_line.h"
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+
+#ifndef DUOSCOPE_BUILD
+#define DUOSCOPE_BUILD "unknown build"
+#endif
+
+namespace {
+
+constexpr std::string_view Version = "1.31";
+
+bool TakesValue(std::string_view option) { return option == "--phosphor"; }
+
+bool ApplyOption(std::string_view option, std::string_view value, bool hasValue, DuoscopeOptions& options,
+                 std::string& message) {
+  if (option == "--gif89a" && !hasValue) {
+    options.gif89a = true;
+  } else if (option == "--window" && !hasValue) {
+    options.display = DisplayChoice::Window;
+  } else if (option == "--terminal") {
+    options.display = DisplayChoice::Terminal;
+    if (!hasValue) return true;
+    if (value == "sixel") {
+      options.terminalGraphics = TerminalGraphics::Sixel;
+    } else if (value == "kitty") {
+      options.terminalGraphics = TerminalGraphics::Kitty;
+    } else if (value == "symbols") {
+      options.terminalGraphics = TerminalGraphics::Symbols;
+    } else {
+      message = "--terminal takes sixel, kitty or symbols, not \"" + std::string(value) + "\"";
+      return false;
+    }
+  } else if (option == "--phosphor") {
+    const auto phosphor = PhosphorNamed(value);
+    if (!phosphor) {
+      message = "--phosphor takes white, amber or green, not \"" + std::string(value) + "\"";
+      return false;
+    }
+    options.phosphor = *phosphor;
+  } else {
+    message = "unknown option " + std::string(option) + (hasValue ? "=" + std::string(value) : "") +
+              " (see duoscope --help)";
+    return false;
+  }
+  return true;
+}
+
+std::string HostParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, DuoscopeOptions& options,
+                                   std::string& message) {
+  options = DuoscopeOptions{};
+  bool havePath = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--help" || arg == "-h") return CommandLineResult::Help;
+      if (arg == "--version") return CommandLineResult::Version;
+      const size_t equals = arg.find('=');
+      const std::string_view option = arg.substr(0, equals);
+      std::string_view value;
+      bool hasValue = equals != std::string_view::npos;
+      if (hasValue) {
+        value = arg.substr(equals + 1);
+      } else if (TakesValue(option)) {
+        if (i + 1 >= argc) {
+          message = std::string(option) + " needs a value (see duoscope --help)";
+          return CommandLineResult::Error;
+        }
+        value = argv[++i];
+        hasValue = true;
+      }
+      if (!ApplyOption(option, value, hasValue, options, message)) return CommandLineResult::Error;
+      continue;
+    }
+    if (havePath) {
+      message = "only one PATH, not \"" + std::string(arg) + "\" as well (see duoscope --help)";
+      return CommandLineResult::Error;
+    }
+    options.path = std::string(arg);
+    havePath = true;
+  }
+  return CommandLineResult::Run;
+}
+
+std::string UsageText() {
+  return "usage: duoscope [OPTIONS] [PATH]\n"
+         "\n"
+         "Views GIF87a pictures on an emulated 720 x 348 monochrome screen, in a\n"
+         "window or in the terminal. PATH is a folder to start the file picker in,\n"
+         "or a picture to open at once; without it the picker starts in the\n"
+         "current folder.\n"
+         "\n"
+         "options:\n"
+         "  --gif89a                 open GIF89a files too (the first image)\n"
+         "  --phosphor white|amber|green\n"
+         "                           the monitor's colour (default amber)\n"
+         "  --window                 always use a window\n"
+         "  --terminal[=sixel|kitty|symbols]\n"
+         "                           run in the terminal, with that kind of graphics\n"
+         "  --help                   this text\n"
+         "  --version                the version and the build\n"
+         "\n"
+         "Keys: ? or F10 shows them while viewing; every key is described in\n"
+         "duoscope(1) (man duoscope) and in the README.\n";
+}
+
+std::string VersionText() {
+  return "duoscope " + std::string(Version) + "\n" + "build: " + DUOSCOPE_BUILD + ", libpng " +
+         PNG_LIBPNG_VER_STRING + "\n";
+}
+
+bool ApplyStartPath(const std::string& path, std::string& message) {
+  if (path.empty()) return true;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    message = "no such file or folder: " + path;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ResetDosFiles(path);
+    return true;
+  }
+  // Note: the file keeps the name it has in its folder (a link stays the
+  // link), so it is the entry the picker of that folder would choose.
+  ResetDosFiles(HostParentOf(path));
+  std::string dosPath;
+  if (!DosPathOfHostFile(path, dosPath)) {
+    message = "no such file or folder: " + path;
+    return false;
+  }
+  RequestOpen(dosPath);
+  return true;
+}
