@@ -23,6 +23,8 @@ bool TakeOpenRequest(std::string& dosPath) {
   return true;
 }
 
+bool OpenRequestPending() { return !HostRequests.openPath.empty(); }
+
 bool OpenRequestsWelcome() { return HostRequests.welcome; }
 
 bool WaitForKeyOrOpenRequest() {

@@ -87,6 +87,7 @@ extern HostSettings Host;
 // named on the command line, a file dropped on the window): its DOS path.
 void RequestOpen(const std::string& dosPath);
 bool TakeOpenRequest(std::string& dosPath);
+bool OpenRequestPending();
 // True while the picker waits for a key, the only time a request is taken.
 bool OpenRequestsWelcome();
 // The picker's wait: blocks (never spins) until a key waits or a request

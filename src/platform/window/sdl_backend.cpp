@@ -1,39 +1,39 @@
 // The window backend: the PC's screen in an SDL window and the host keyboard
-// as the PC's. Keys go into the keyboard queue; the text screen or the shown
-// graphics page is painted into a texture and presented, letterboxed with the
-// original monitor's tall pixels, whenever the viewer waits for a key.
+// as the PC's. Keys go into the keyboard queue; the monitor's picture (the
+// text screen or the shown graphics page) is scaled on the CPU into the
+// window's own surface and shown whenever the viewer waits for a key, and at
+// most about 60 times a second while it works, only when it changed.
 #include <SDL.h>
+#include <sys/stat.h>
 
-#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/frame_scaler.h"
+#include "host/png_export.h"
+#include "host/screen_frame.h"
+#include "host/screen_title.h"
 #include "platform/backend.h"
+#include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text_console.h"
-#include "host/cell_glyphs.h"
 #include "platform/window/key_map.h"
 #include "platform/window/window_backend.h"
+#include "platform/window/x11_guard.h"
 
 namespace {
 
-// The frame holds the 720 x 350 text screen; a graphics page (348 rows)
-// stands in it with one black row above and below.
-// Note: both screens share one frame and one scale, so the pixels keep their
-// size when the viewer moves between the picker and a picture.
-constexpr int FrameWidth = TextColumns * CellWidthPx;   // 720
-constexpr int FrameHeight = TextRows * CellHeightPx;    // 350
-constexpr int PageTop = (FrameHeight - ScreenHeight) / 2;
-// The original pixels are half again as tall as wide on the 4:3 monitor.
-constexpr int ScaleAcross = 2;
-constexpr int ScaleDown = 3;
-
 constexpr uint32_t PresentIntervalMs = 16;  // about 60 frames a second
 constexpr uint32_t PumpIntervalMs = 2;      // host events looked at while polling
+constexpr uint32_t NoticeMs = 3000;         // how long "saved ..." stays in the title
 // Note: a PC's type-ahead buffer held 15 keys; keys beyond that (a held key
 // repeating while a picture draws) are dropped so the viewer never lags far
 // behind the keyboard.
@@ -43,12 +43,27 @@ constexpr int BeepRate = 22050;
 constexpr int BeepHz = 800;
 constexpr int BeepSamples = BeepRate / 4;  // a quarter of a second
 
+// What the monitor showed when it was last painted: compared with the
+// console and the pages before painting again.
+struct ShownScreen {
+  bool valid = false;
+  bool graphicsMode = false;
+  uint8_t chars[TextRows][TextColumns]{};
+  uint8_t attrs[TextRows][TextColumns]{};
+  uint8_t page[ScreenHeight][PageRowBytes]{};
+};
+
 struct WindowState {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame = nullptr;     // FrameWidth x FrameHeight, ARGB8888
+  WindowConfig config;
+  std::unique_ptr<ScreenFrame> frame;  // the monitor's picture, composed
+  std::unique_ptr<ShownScreen> shown;  // what the window shows now
+  int surfaceWidth = 0, surfaceHeight = 0;
   uint32_t lastPresentMs = 0;
   uint32_t lastPumpMs = 0;
+  uint32_t titleVersion = UINT32_MAX;  // ScreenTitleVersion when the title was set
+  std::string notice;                  // shown in the title for a while ("saved ...")
+  uint32_t noticeUntilMs = 0;
   // Set by a key press this backend has answered itself, so that the text
   // input the host sends after it does not deliver the character again.
   bool dropText = false;
@@ -59,88 +74,68 @@ struct WindowState {
 
 WindowState Window;
 
-// The phosphor: amber, at a level 0..255.
-uint32_t Phosphor(uint8_t level) {
-  const uint32_t r = 255u * level / 255u;
-  const uint32_t g = 176u * level / 255u;
-  const uint32_t b = 40u * level / 255u;
-  return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
-// Note: the PC's blinking hardware cursor is not shown; the viewer marks its
-// choices with attributes, and a cursor left wherever the last text ended
-// would only be noise.
-void PaintText(uint32_t* pixels, int pitch) {
-  for (int row = 0; row < TextRows; ++row) {
-    for (int col = 0; col < TextColumns; ++col) {
-      const uint8_t attr = Console.attrs[row][col];
-      const uint32_t fg = Phosphor(TextColourLevel(attr & 15));
-      const uint32_t bg = Phosphor(TextColourLevel((attr >> 4) & 7));
-      const CellGlyph& glyph = GlyphForByte(Console.chars[row][col]);
-      for (int y = 0; y < CellHeightPx; ++y) {
-        uint32_t* out = pixels + (row * CellHeightPx + y) * pitch + col * CellWidthPx;
-        const uint16_t mask = glyph.rows[y];
-        for (int x = 0; x < CellWidthPx; ++x) {
-          out[x] = (mask >> (CellWidthPx - 1 - x)) & 1 ? fg : bg;
-        }
-      }
+// True when the console or the shown page differs from what the window
+// shows; it then becomes what the window shows.
+bool ScreenChanged() {
+  ShownScreen& shown = *Window.shown;
+  const bool graphics = Surface.graphicsMode;
+  bool changed = !shown.valid || shown.graphicsMode != graphics;
+  if (graphics) {
+    const auto& page = Surface.pages[Surface.visualPage & 1];
+    if (changed || std::memcmp(shown.page, page, sizeof shown.page) != 0) {
+      std::memcpy(shown.page, page, sizeof shown.page);
+      changed = true;
     }
+  } else if (changed || std::memcmp(shown.chars, Console.chars, sizeof shown.chars) != 0 ||
+             std::memcmp(shown.attrs, Console.attrs, sizeof shown.attrs) != 0) {
+    std::memcpy(shown.chars, Console.chars, sizeof shown.chars);
+    std::memcpy(shown.attrs, Console.attrs, sizeof shown.attrs);
+    changed = true;
   }
+  shown.valid = true;
+  shown.graphicsMode = graphics;
+  return changed;
 }
 
-void PaintPage(uint32_t* pixels, int pitch) {
-  const uint32_t lit = Phosphor(255);
-  const uint32_t dark = Phosphor(0);
-  for (int y = 0; y < FrameHeight; ++y) {
-    uint32_t* out = pixels + y * pitch;
-    const int pageRow = y - PageTop;
-    if (pageRow < 0 || pageRow >= ScreenHeight) {
-      for (int x = 0; x < FrameWidth; ++x) out[x] = dark;
-      continue;
-    }
-    const uint8_t* bits = Surface.pages[Surface.visualPage & 1][pageRow];
-    for (int x = 0; x < FrameWidth; ++x) {
-      out[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? lit : dark;
-    }
+void UpdateTitle() {
+  const uint32_t now = SDL_GetTicks();
+  if (!Window.notice.empty() && static_cast<int32_t>(now - Window.noticeUntilMs) >= 0) {
+    Window.notice.clear();
+    Window.titleVersion = UINT32_MAX;
   }
+  if (!Window.notice.empty() || Window.titleVersion == ScreenTitleVersion()) return;
+  Window.titleVersion = ScreenTitleVersion();
+  SDL_SetWindowTitle(Window.window, ScreenTitle().c_str());
 }
 
-// Where the frame goes in a window of the given size: as large as fits with
-// the tall pixels kept, centred, the rest black.
-SDL_Rect FitFrame(int outWidth, int outHeight) {
-  const double wantW = FrameWidth * ScaleAcross;
-  const double wantH = FrameHeight * ScaleDown;
-  const double scale = std::fmin(outWidth / wantW, outHeight / wantH);
-  SDL_Rect dst;
-  dst.w = static_cast<int>(std::lround(wantW * scale));
-  dst.h = static_cast<int>(std::lround(wantH * scale));
-  dst.x = (outWidth - dst.w) / 2;
-  dst.y = (outHeight - dst.h) / 2;
-  return dst;
+void ShowNotice(const std::string& text) {
+  Window.notice = text;
+  Window.noticeUntilMs = SDL_GetTicks() + NoticeMs;
+  SDL_SetWindowTitle(Window.window, text.c_str());
 }
 
-void Present() {
+// Paints the window when the screen changed or the window needs it (force).
+void Present(bool force) {
   Window.lastPresentMs = SDL_GetTicks();
-  if (Window.frame == nullptr) return;
-  void* raw = nullptr;
-  int pitchBytes = 0;
-  if (SDL_LockTexture(Window.frame, nullptr, &raw, &pitchBytes) == 0) {
-    auto* pixels = static_cast<uint32_t*>(raw);
-    const int pitch = pitchBytes / 4;
-    if (Surface.graphicsMode) PaintPage(pixels, pitch); else PaintText(pixels, pitch);
-    SDL_UnlockTexture(Window.frame);
+  UpdateTitle();
+  SDL_Surface* surface = SDL_GetWindowSurface(Window.window);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+  const bool resized = surface->w != Window.surfaceWidth || surface->h != Window.surfaceHeight;
+  if (!ScreenChanged() && !force && !resized) return;
+  Window.surfaceWidth = surface->w;
+  Window.surfaceHeight = surface->h;
+  ComposeShownFrame(*Window.frame);
+  const FramePalette palette = PaletteFor(Window.config.phosphor);
+  uint32_t colours[16];
+  for (int c = 0; c < 16; ++c) {
+    const Rgb& rgb = palette.colours[c];
+    colours[c] = SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b);
   }
-  int outW = 0, outH = 0;
-  if (SDL_GetRendererOutputSize(Window.renderer, &outW, &outH) != 0) return;
-  const SDL_Rect dst = FitFrame(outW, outH);
-  // Nearest pixels keep the dots crisp when enlarged; a window smaller than
-  // the frame blends them instead, so that no row or column vanishes.
-  const bool shrinking = dst.w < FrameWidth || dst.h < FrameHeight;
-  SDL_SetTextureScaleMode(Window.frame, shrinking ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  SDL_SetRenderDrawColor(Window.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Window.renderer);
-  SDL_RenderCopy(Window.renderer, Window.frame, nullptr, &dst);
-  SDL_RenderPresent(Window.renderer);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  ScaleFrame(*Window.frame, colours, FitFrame(surface->w, surface->h), static_cast<uint32_t*>(surface->pixels),
+             surface->pitch / 4, surface->w, surface->h);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(Window.window);
 }
 
 void QueueCharacter(uint8_t code) {
@@ -158,15 +153,37 @@ void ToggleFullScreen() {
   SDL_SetWindowFullscreen(Window.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void HandleKeyDown(const SDL_KeyboardEvent& key) {
-  const SDL_Keysym& sym = key.keysym;
+void SaveScreen() {
+  std::string name, error;
+  if (SaveScreenshot(Window.config.screenshotFolder, Window.config.phosphor, name, error)) {
+    ShowNotice("saved " + name);
+  } else {
+    std::fprintf(stderr, "duoscope: cannot save the screen: %s\n", error.c_str());
+    ShowNotice("cannot save the screen");
+  }
+}
+
+// The window's own keys: full screen and the screenshot never reach the PC.
+bool HandleWindowKey(const SDL_Keysym& sym, bool repeat) {
   const bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && (sym.mod & KMOD_ALT) != 0) {
+    if (!repeat) ToggleFullScreen();
+    return true;
+  }
+  const bool ctrlF5 = sym.scancode == SDL_SCANCODE_F5 && (sym.mod & KMOD_CTRL) != 0;
+  if (sym.scancode == SDL_SCANCODE_PRINTSCREEN || ctrlF5) {
+    if (!repeat) SaveScreen();
+    return true;
+  }
+  return false;
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& key) {
+  if (HandleWindowKey(key.keysym, key.repeat != 0)) {
     Window.dropText = true;
-    if (!key.repeat) ToggleFullScreen();
     return;
   }
-  const PcKey pc = MapKeyDown(sym.scancode, sym.sym, sym.mod);
+  const PcKey pc = MapKeyDown(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
   Window.dropText = pc.kind != PcKeyKind::FromText;
   if (pc.kind == PcKeyKind::Character) QueueCharacter(pc.code);
   if (pc.kind == PcKeyKind::Extended) QueueExtended(pc.code);
@@ -181,9 +198,37 @@ void HandleTextInput(const SDL_TextInputEvent& input) {
   }
 }
 
+// The wheel scrolls as the cursor keys do: Up and Down, with Shift (or a
+// sideways wheel) Left and Right, one key a notch.
+void HandleWheel(const SDL_MouseWheelEvent& wheel) {
+  int down = wheel.y, right = wheel.x;
+  if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+    down = -down;
+    right = -right;
+  }
+  down = -down;  // a notch away from the user scrolls up
+  if ((SDL_GetModState() & KMOD_SHIFT) != 0) {
+    right = right != 0 ? right : down;
+    down = 0;
+  }
+  for (int i = 0; i < std::abs(down); ++i) QueueExtended(down > 0 ? ScanDown : ScanUp);
+  for (int i = 0; i < std::abs(right); ++i) QueueExtended(right > 0 ? ScanRight : ScanLeft);
+}
+
+// A file dropped on the picker is opened as if chosen there; anything else
+// dropped (a folder, or while a picture is shown) is ignored.
+void HandleDrop(const char* hostPath) {
+  if (hostPath == nullptr || !OpenRequestsWelcome()) return;
+  struct stat st {};
+  if (stat(hostPath, &st) != 0 || S_ISDIR(st.st_mode)) return;
+  std::string dosPath;
+  if (DosPathOfHostFile(hostPath, dosPath)) RequestOpen(dosPath);
+}
+
 // One host event. Closing the window ends the program at once, as switching
 // the machine off did.
 void HandleEvent(const SDL_Event& event) {
+  if (WindowLostIn(event)) StopProgram(ExitGoodbye);
   switch (event.type) {
     case SDL_QUIT:
       StopProgram(ExitGoodbye);
@@ -193,6 +238,13 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       HandleTextInput(event.text);
       break;
+    case SDL_MOUSEWHEEL:
+      HandleWheel(event.wheel);
+      break;
+    case SDL_DROPFILE:
+      HandleDrop(event.drop.file);
+      SDL_free(event.drop.file);
+      break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -200,7 +252,7 @@ void HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          Present();
+          Present(true);
           break;
         default:
           break;
@@ -215,6 +267,17 @@ void PumpEvents() {
   Window.lastPumpMs = SDL_GetTicks();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+// Blocks for the next host event; while a notice stands in the title it
+// wakes up when the notice is due to go.
+bool WaitForEvent(SDL_Event& event) {
+  if (Window.notice.empty()) return SDL_WaitEvent(&event) != 0;
+  const int32_t left = static_cast<int32_t>(Window.noticeUntilMs - SDL_GetTicks());
+  if (SDL_WaitEventTimeout(&event, left > 0 ? left : 1) != 0) return true;
+  UpdateTitle();
+  event.type = SDL_FIRSTEVENT;  // nothing happened
+  return true;
 }
 
 // The bell's tone: a square wave like the PC speaker's, faded in and out
@@ -249,10 +312,15 @@ void OpenAudio() {
 
 }  // namespace
 
-bool OpenWindow(std::string& reason) {
+bool OpenWindow(const WindowConfig& config, std::string& reason) {
   // Note: the viewer spends most of its life waiting for a key, so the
   // desktop's screen saver stays allowed.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Note: a window surface that SDL makes through one of its renderers
+  // loads the whole OpenGL stack (a software one under a virtual display,
+  // near 100 MB); the desktop's own framebuffer does without it, and the
+  // scaling is done by the viewer anyway.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Without a desktop to show a window on, say so before SDL probes its
   // drivers and prints their complaints of its own.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
@@ -260,6 +328,7 @@ bool OpenWindow(std::string& reason) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  InstallX11Guard();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
     return false;
@@ -275,71 +344,78 @@ bool OpenWindow(std::string& reason) {
     SDL_Quit();
     return false;
   }
-  int width = FrameWidth * ScaleAcross;
-  int height = FrameHeight * ScaleDown;
+  const FrameFit natural = FitFrame(FrameWidth * 2, FrameHeight * 3);
+  int width = natural.width;
+  int height = natural.height;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     // Room for the window's frame and title bar.
-    const double room = std::fmin((usable.w - 16) / static_cast<double>(width),
-                                  (usable.h - 48) / static_cast<double>(height));
+    const double room = std::min((usable.w - 16) / static_cast<double>(width),
+                                 (usable.h - 48) / static_cast<double>(height));
     if (room < 1.0 && room > 0.0) {
       width = static_cast<int>(width * room);
       height = static_cast<int>(height * room);
     }
   }
+  Window.config = config;
   Window.window = SDL_CreateWindow("Duoscope", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   height, SDL_WINDOW_RESIZABLE);
   if (Window.window == nullptr) {
     reason = SDL_GetError();
     SDL_Quit();
     return false;
   }
-  SDL_SetWindowMinimumSize(Window.window, FrameWidth / 2, FrameHeight * ScaleDown / ScaleAcross / 2);
-  Window.renderer = SDL_CreateRenderer(Window.window, -1, SDL_RENDERER_ACCELERATED);
-  if (Window.renderer == nullptr) Window.renderer = SDL_CreateRenderer(Window.window, -1, 0);
-  if (Window.renderer == nullptr) {
-    reason = SDL_GetError();
-    CloseWindow();
-    return false;
-  }
-  Window.frame = SDL_CreateTexture(Window.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, FrameWidth, FrameHeight);
-  if (Window.frame == nullptr) {
-    reason = SDL_GetError();
-    CloseWindow();
-    return false;
-  }
+  SDL_SetWindowMinimumSize(Window.window, FrameWidth / 2, FrameHeight * 3 / 4);
+  WatchWindow(Window.window);
+  Window.frame = std::make_unique<ScreenFrame>();
+  Window.shown = std::make_unique<ShownScreen>();
   SDL_StartTextInput();
   return true;
 }
 
 void CloseWindow() {
   if (Window.audio != 0) SDL_CloseAudioDevice(Window.audio);
-  if (Window.frame != nullptr) SDL_DestroyTexture(Window.frame);
-  if (Window.renderer != nullptr) SDL_DestroyRenderer(Window.renderer);
   if (Window.window != nullptr) SDL_DestroyWindow(Window.window);
   Window = WindowState{};
   SDL_Quit();
 }
 
+void LingerUntilKey() {
+  if (Window.window == nullptr) return;
+  Present(true);
+  SDL_Event event;
+  while (WaitForEvent(event)) {
+    if (event.type == SDL_KEYDOWN && !HandleWindowKey(event.key.keysym, event.key.repeat != 0)) return;
+    if (event.type == SDL_QUIT || WindowLostIn(event)) return;
+    if (event.type == SDL_WINDOWEVENT) {
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        Present(true);
+    }
+    Present(false);
+  }
+}
+
 void BackendWaitForKey() {
-  Present();
-  while (Keyboard.queue.empty()) {
+  Present(false);
+  // A file dropped on the picker answers its wait as a key does.
+  while (Keyboard.queue.empty() && !OpenRequestPending()) {
     SDL_Event event;
-    if (SDL_WaitEvent(&event) == 0) {
+    if (!WaitForEvent(event)) {
       // Note: the host's event queue failed; waiting on without it would
       // spin, and no key can come any more, so the machine is switched off.
       StopProgram(ExitGoodbye);
     }
-    HandleEvent(event);
+    if (event.type != SDL_FIRSTEVENT) HandleEvent(event);
     PumpEvents();
+    Present(false);
   }
 }
 
 void BackendPolled() {
   const uint32_t now = SDL_GetTicks();
   if (now - Window.lastPumpMs >= PumpIntervalMs) PumpEvents();
-  if (now - Window.lastPresentMs >= PresentIntervalMs) Present();
+  if (now - Window.lastPresentMs >= PresentIntervalMs) Present(false);
 }
 
 void BackendBeep() {
