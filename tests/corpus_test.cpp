@@ -70,11 +70,12 @@ struct ViewerRun {
 // The file alone in a fresh folder is listed after "..", so END highlights
 // it and ENTER loads it; by default the store is written once the viewer
 // waits for a key after loading, and the run ends there.
-ViewerRun RunViewer(const std::string& bytes, const std::string& script = "END ENTER @store s") {
+ViewerRun RunViewer(const std::string& bytes, const std::string& script = "END ENTER @store s",
+                    const ScriptRunOptions& options = {}) {
   TempFolder folder;
   TempFolder out;
   folder.Write("pic.gif", bytes);
-  const ScriptRun run = RunScript(script, folder.path, out.path);
+  const ScriptRun run = RunScript(script, folder.path, out.path, options);
   ViewerRun viewer;
   viewer.result = run.result;
   if (!run.Has("s.pgm")) {
@@ -314,6 +315,35 @@ TEST(CorpusTest, ExtensionBlocksBeforeTheImageLoadAsWithout) {
     const ViewerRun have = RunViewer(bytes);
     EXPECT_TRUE(StoreMatches(have, ref, name));
     EXPECT_TRUE(have.store.gray == want.store.gray) << name << ": the store differs from the one without extensions";
+  }
+}
+
+// The GIF89a twin of each picture from elsewhere (signature 89a, and a
+// graphic control extension with a transparent colour, as GIF89a writers
+// add): refused with the system's own message by default, and with
+// --gif89a decoded exactly as the GIF87a file.
+TEST(CorpusTest, Gif89aTwinsLoadAsTheirGif87aFilesWithTheHostOption) {
+  ScriptRunOptions gif89a;
+  gif89a.gif89a = true;
+  for (const char* name : {"porsche.gif", "treescap-interlaced.gif", "hopper_resized.gif", "text_mono.gif",
+                           "hopper_zero_comment_subblocks.gif"}) {
+    const std::string original = ReadFileBytes(CorpusPath(name));
+    ASSERT_GT(original.size(), 13u) << name;
+    const uint8_t flags = static_cast<uint8_t>(original[10]);
+    const size_t tableEnd = 13 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0);
+    const std::string control = {'\x21', '\xf9', '\x04', '\x01', '\x00', '\x00', '\x00', '\x00'};
+    std::string twin = "GIF89a" + original.substr(6, tableEnd - 6) + control + original.substr(tableEnd);
+
+    const ViewerRun want = RunViewer(original);
+    ASSERT_TRUE(want.store.present) << name << ": " << want.storeError;
+    const ViewerRun have = RunViewer(twin, "END ENTER @store s", gif89a);
+    ASSERT_TRUE(have.store.present) << name << ": " << have.storeError;
+    EXPECT_EQ(have.store.width, want.store.width) << name;
+    EXPECT_EQ(have.store.rows, want.store.rows) << name;
+    EXPECT_TRUE(have.store.gray == want.store.gray) << name << ": the store differs from the GIF87a file's";
+
+    const ViewerRun refused = RunViewer(twin, "END ENTER");
+    EXPECT_EQ(refused.result.transcript, "beep\nexit 1\n") << name;
   }
 }
 

@@ -1,0 +1,134 @@
+// The host's way in: duoscope's command line, PATH as the picker's first
+// folder or a file chosen there at once, and the title the window shows for
+// the folder or the picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/headless_backend.h"
+#include "harness/headless_runner.h"
+#include "host/command_line.h"
+#include "host/screen_title.h"
+#include "platform/dos_files.h"
+#include "platform/graphics_surface.h"
+#include "shell/main_loop.h"
+#include "shell/view_state.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(CommandLineTest, OptionsAndPath) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;
+    CommandLineResult want;
+    const char* wantMessage;  // with Error; "" otherwise
+  };
+  const Case cases[] = {
+      {"nothing", {}, CommandLineResult::Run, ""},
+      {"help", {"--help", "--bogus"}, CommandLineResult::Help, ""},
+      {"version", {"pics", "--version"}, CommandLineResult::Version, ""},
+      {"unknown option", {"--fast"}, CommandLineResult::Error, "unknown option --fast (see duoscope --help)"},
+      {"option with a stray value", {"--gif89a=yes"}, CommandLineResult::Error,
+       "unknown option --gif89a=yes (see duoscope --help)"},
+      {"bad phosphor", {"--phosphor", "blue"}, CommandLineResult::Error,
+       "--phosphor takes white, amber or green, not \"blue\""},
+      {"phosphor without value", {"--phosphor"}, CommandLineResult::Error,
+       "--phosphor needs a value (see duoscope --help)"},
+      {"bad terminal kind", {"--terminal=vt100"}, CommandLineResult::Error,
+       "--terminal takes sixel, kitty or symbols, not \"vt100\""},
+      {"two paths", {"a", "b"}, CommandLineResult::Error,
+       "only one PATH, not \"b\" as well (see duoscope --help)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"duoscope"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    DuoscopeOptions options;
+    std::string message;
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, message), c.want) << c.name;
+    if (c.want == CommandLineResult::Error) {
+      EXPECT_EQ(message, c.wantMessage) << c.name;
+    }
+  }
+
+  const char* argv[] = {"duoscope", "--gif89a", "--phosphor=green", "--terminal=kitty", "--", "-odd name.gif"};
+  DuoscopeOptions options;
+  std::string message;
+  ASSERT_EQ(ParseCommandLine(6, argv, options, message), CommandLineResult::Run) << message;
+  EXPECT_TRUE(options.gif89a);
+  EXPECT_EQ(options.phosphor, Phosphor::Green);
+  EXPECT_EQ(options.display, DisplayChoice::Terminal);
+  EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty);
+  EXPECT_EQ(options.path, "-odd name.gif") << "after -- a PATH may begin with a dash";
+  EXPECT_EQ(VersionText().substr(0, 14), "duoscope 1.31\n");
+}
+
+class StartPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAllState(); }
+
+  // Runs the viewer as duoscope's main does, after ApplyStartPath.
+  HeadlessResult Run(const std::string& path, const std::string& script, std::string& message) {
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_TRUE(ParseScript(script, steps, error)) << error;
+    ResetAllState();
+    ResetHeadlessBackend(steps, out.path, false, false);
+    HeadlessResult result;
+    if (!ApplyStartPath(path, message)) return result;
+    try {
+      result.exitStatus = RunDuoscope().exitCode;
+    } catch (const ScriptEnded&) {
+      result.endOfScript = true;
+    }
+    result.transcript = Headless.transcript;
+    return result;
+  }
+
+  TempFolder pics;
+  TempFolder out;
+};
+
+// A file named on the command line is loaded at once, chosen in the picker
+// of its folder by its alias; ESC then leads to that folder's picker.
+TEST_F(StartPathTest, FileIsOpenedAtOnceAndEscLeadsToItsFolder) {
+  GifPicture picture;
+  picture.width = 4;
+  picture.height = 2;
+  picture.palette = GrayPalette(4);
+  picture.pixels = {0, 1, 2, 3, 3, 2, 1, 0};
+  const std::vector<uint8_t> bytes = EncodeGif87a(picture);
+  pics.Write("holiday in rome.gif", std::string(bytes.begin(), bytes.end()));
+  pics.Write("other.gif", std::string(bytes.begin(), bytes.end()));
+  std::string message;
+  const HeadlessResult viewing = Run(pics.File("holiday in rome.gif"), "", message);
+  ASSERT_TRUE(viewing.endOfScript) << message << viewing.transcript;
+  EXPECT_TRUE(Surface.graphicsMode);
+  EXPECT_EQ(Shell.ShortName, "holida~1.gif");
+  const std::string dosFolder = Shell.FileName.substr(0, Shell.FileName.rfind('\\'));
+  EXPECT_EQ(Shell.FileName, dosFolder + "\\HOLIDA~1.GIF");
+  EXPECT_EQ(ScreenTitle(), "Duoscope - HOLIDA~1.GIF");
+
+  const HeadlessResult back = Run(pics.File("holiday in rome.gif"), "ESC", message);
+  ASSERT_TRUE(back.endOfScript) << back.transcript;
+  EXPECT_FALSE(Surface.graphicsMode) << "the picker of the file's folder";
+  EXPECT_EQ(ScreenTitle(), "Duoscope - " + dosFolder);
+  EXPECT_EQ(DosFiles.hostCurrentDir, std::filesystem::canonical(pics.path).string());
+}
+
+TEST_F(StartPathTest, FolderStartsThePickerThereAndMissingPathIsRefused) {
+  pics.MakeFolder("sub");
+  std::string message;
+  const HeadlessResult run = Run(pics.File("sub"), "", message);
+  ASSERT_TRUE(run.endOfScript) << message;
+  EXPECT_EQ(DosFiles.hostCurrentDir, std::filesystem::canonical(pics.File("sub")).string());
+  EXPECT_EQ(ScreenTitle().substr(ScreenTitle().size() - 4), "\\SUB");
+
+  ResetAllState();
+  EXPECT_FALSE(ApplyStartPath(pics.File("nothing.gif"), message));
+  EXPECT_EQ(message, "no such file or folder: " + pics.File("nothing.gif"));
+}
+
+}  // namespace
