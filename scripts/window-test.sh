@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# The window program's CI test: starts a virtual X display, runs `duoscope` in
-# a scratch folder holding a picture and a subfolder, checks that its window
-# shows the picker (not a blank screen), that ESC leaves with status 0, and
-# that it says so on one line and exits 1 when there is no display at all.
+# The window program's test, run for real: `duoscope` under a virtual X
+# display, driven with xdotool and looked at with ImageMagick.
 #
 #   scripts/window-test.sh [BUILD_DIR]     (default: build)
 #
-# Needs Xvfb, xdotool and ImageMagick. Leaves the screenshot in
-# BUILD_DIR/window-test.png. Every wait is bounded.
+# What it checks:
+# - the command line without a display: --help, --version, an unknown
+#   option, a PATH that does not exist, and no display at all;
+# - the picker in the window: its title names the folder, the picture is
+#   exactly the PNG export scaled by whole multiples, PrtSc and Ctrl+F5 save
+#   numbered PNG files (the text screen, then the one-bit page), the cursor
+#   keys and the mouse wheel reach the picker;
+# - a picture named on the command line is opened at once, ESC leads to its
+#   folder's picker and ESC leaves with status 0;
+# - a fatal stop keeps the window open on its message until a key, says it
+#   on stderr and ends with status 1; --gif89a opens a GIF89a file;
+# - another program destroying the window ends the viewer with status 0;
+# - --phosphor green, and a window resized to a size no whole multiple fits.
+#
+# Needs Xvfb, xdotool and ImageMagick. Leaves its screenshots in
+# BUILD_DIR/window-test/. Every wait is bounded.
 set -u
 
 BUILD_DIR=${1:-build}
 EXE="$BUILD_DIR/duoscope"
-SHOT="$BUILD_DIR/window-test.png"
 FAILED=0
 
 pass() { echo "PASS: $*"; }
@@ -22,16 +33,20 @@ if [ ! -x "$EXE" ]; then
   echo "FAIL: no program at $EXE (build it first)"
   exit 1
 fi
-for tool in Xvfb xdotool import identify compare; do
+for tool in Xvfb xdotool import identify compare convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "FAIL: $tool is not installed (apt-get install xvfb xdotool imagemagick)"
     exit 1
   fi
 done
 EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
-SHOT=$(cd "$(dirname "$SHOT")" && pwd)/$(basename "$SHOT")
+SHOTS=$(cd "$BUILD_DIR" && pwd)/window-test
+rm -rf "$SHOTS"
+mkdir -p "$SHOTS"
 
-WORK=$(mktemp -d)
+# An 8.3 name for the scratch folder, so its DOS path is its host path in
+# upper case.
+WORK=$(mktemp -d /tmp/dwXXXXXX)
 XVFB_PID=
 APP_PID=
 cleanup() {
@@ -41,14 +56,48 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The folder the viewer starts in: a one-pixel GIF87a picture and a subfolder.
-mkdir -p "$WORK/pics/sub"
-printf 'GIF87a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff' >"$WORK/pics/a.gif"
-printf '\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b' >>"$WORK/pics/a.gif"
+# The folder the viewer starts in: a one-pixel GIF87a picture, its GIF89a
+# twin, a file that is no GIF and a subfolder.
+PICS="$WORK/pics"
+mkdir -p "$PICS/sub"
+printf 'GIF87a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff' >"$PICS/a.gif"
+printf '\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b' >>"$PICS/a.gif"
+{ printf 'GIF89a'; tail -c +7 "$PICS/a.gif"; } >"$PICS/b89.gif"
+printf 'hello, world\n' >"$PICS/bad.gif"
+DOS_PICS="C:$(echo "$PICS" | tr 'a-z/' 'A-Z\\')"
 
-# No display at all: one line on stderr, status 1.
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$EXE" \
-  >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" </dev/null
+# ---- Without a display -------------------------------------------------------
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$EXE" "$@" </dev/null; }
+
+nodisplay --help >"$WORK/help.out" 2>"$WORK/help.err"
+status=$?
+if [ "$status" -eq 0 ] && grep -q '^usage: duoscope \[OPTIONS\] \[PATH\]' "$WORK/help.out" && [ ! -s "$WORK/help.err" ]; then
+  pass "--help: usage on stdout, status 0"
+else
+  fail "--help: have status $status; stdout: $(head -n 1 "$WORK/help.out")"
+fi
+
+nodisplay --version >"$WORK/version.out" 2>&1
+status=$?
+if [ "$status" -eq 0 ] && [ "$(head -n 1 "$WORK/version.out")" = "duoscope 1.31" ]; then
+  pass "--version: $(tr '\n' ' ' <"$WORK/version.out")"
+else
+  fail "--version: have status $status and \"$(head -n 1 "$WORK/version.out")\""
+fi
+
+for args in "--bogus" "$WORK/nothing.gif" "--phosphor blue"; do
+  # shellcheck disable=SC2086
+  nodisplay $args >"$WORK/usage.out" 2>"$WORK/usage.err"
+  status=$?
+  lines=$(wc -l <"$WORK/usage.err")
+  if [ "$status" -eq 2 ] && [ "$lines" -eq 1 ] && [ ! -s "$WORK/usage.out" ]; then
+    pass "\"$args\": status 2, one line: $(cat "$WORK/usage.err")"
+  else
+    fail "\"$args\": have status $status and $lines stderr lines, want status 2 and 1 line"
+  fi
+done
+
+nodisplay >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err"
 status=$?
 lines=$(wc -l <"$WORK/nodisplay.err")
 if [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] && [ ! -s "$WORK/nodisplay.out" ]; then
@@ -57,8 +106,9 @@ else
   fail "without a display: have status $status and $lines stderr lines, want status 1 and 1 line"
 fi
 
-# A virtual display on a free number: Xvfb picks it and writes it once ready.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+# ---- A virtual display ---------------------------------------------------------
+# Xvfb picks a free display number and writes it once it is ready.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!
 for _ in $(seq 100); do
   [ -s "$WORK/display" ] && break
@@ -71,69 +121,227 @@ if [ ! -s "$WORK/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(head -n 1 "$WORK/display")"
+export SDL_AUDIODRIVER=dummy
 
-(cd "$WORK/pics" && SDL_AUDIODRIVER=dummy exec timeout 60 "$EXE" >"$WORK/app.out" 2>"$WORK/app.err") &
-APP_PID=$!
-
-WINDOW=$(timeout 15 xdotool search --sync --name '^Duoscope$' 2>/dev/null | head -n 1)
-if [ -z "$WINDOW" ]; then
-  fail "no window named Duoscope appeared within 15 s"
-  cat "$WORK/app.err"
-  exit 1
-fi
-pass "window $WINDOW is open on $DISPLAY"
-
-# The first frame is painted when the picker waits for its first key; give it
-# a few tries before calling the screen blank.
-deviation=0
-for _ in $(seq 20); do
-  sleep 0.25
-  import -window "$WINDOW" "png:$SHOT" 2>/dev/null || continue
-  deviation=$(identify -format '%[fx:standard_deviation]' "$SHOT" 2>/dev/null || echo 0)
-  awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' && break
-done
-size=$(identify -format '%wx%h' "$SHOT" 2>/dev/null || echo none)
-if awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }'; then
-  pass "screenshot $size is not blank (standard deviation $deviation), kept in $SHOT"
-else
-  fail "screenshot $size is blank (standard deviation $deviation)"
-fi
-
-# A cursor key reaches the picker as the PC's extended key and moves its
-# highlight, so the screen changes.
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null
-timeout 5 xdotool key --window "$WINDOW" Down
-changed=0
-for _ in $(seq 20); do
-  sleep 0.25
-  import -window "$WINDOW" "png:$WORK/after.png" 2>/dev/null || continue
-  differing=$(compare -metric AE "$SHOT" "$WORK/after.png" null: 2>&1 | cut -d' ' -f1)
-  if [ "${differing:-0}" != 0 ]; then changed=1; break; fi
-done
-if [ "$changed" -eq 1 ]; then
-  pass "the Down key changed the screen ($differing pixels)"
-else
-  fail "the Down key left the screen unchanged"
-fi
-
-# The window may be gone before the key is released: xdotool then complains.
-timeout 5 xdotool key --window "$WINDOW" Escape 2>/dev/null
-for _ in $(seq 200); do
-  kill -0 "$APP_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$APP_PID" 2>/dev/null; then
-  fail "still running 20 s after ESC"
-else
-  wait "$APP_PID"
-  status=$?
-  APP_PID=
-  if [ "$status" -eq 0 ]; then
-    pass "ESC ended the program with status 0"
-  else
-    fail "ESC ended the program with status $status, want 0"
+WINDOW=
+# Starts the viewer in the picture folder with the given arguments and waits
+# for its window.
+start_app() {
+  (cd "$PICS" && exec timeout 60 "$EXE" "$@" >"$WORK/app.out" 2>"$WORK/app.err") &
+  APP_PID=$!
+  WINDOW=$(timeout 15 xdotool search --sync --name '^(Duoscope|saved )' 2>/dev/null | head -n 1)
+  if [ -z "$WINDOW" ]; then
+    fail "no Duoscope window appeared within 15 s ($*)"
     cat "$WORK/app.err"
+    return 1
   fi
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null
+  return 0
+}
+
+# Waits until the title is exactly $1; true when it is.
+wait_title() {
+  local title=""
+  for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$WINDOW" 2>/dev/null)
+    [ "$title" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "  (title is \"$title\")"
+  return 1
+}
+
+# Waits up to 20 s for the viewer to end; sets STATUS (124 when it did not).
+wait_exit() {
+  STATUS=124
+  for _ in $(seq 200); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$APP_PID" 2>/dev/null; then
+    kill "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+  else
+    wait "$APP_PID"
+    STATUS=$?
+  fi
+  APP_PID=
+}
+
+press() { timeout 5 xdotool key --clearmodifiers "$@" 2>/dev/null; }
+
+# A screenshot of the window once it has been painted (not blank).
+shoot() {
+  local file="$SHOTS/$1.png"
+  for _ in $(seq 20); do
+    if import -window "$WINDOW" "png:$file" 2>/dev/null; then
+      awk -v d="$(identify -format '%[fx:standard_deviation]' "$file" 2>/dev/null || echo 0)" \
+        'BEGIN { exit !(d > 0.01) }' && return 0
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# Waits for a screenshot that differs from the one named $1.
+changed_from() {
+  for _ in $(seq 20); do
+    sleep 0.2
+    import -window "$WINDOW" "png:$SHOTS/after.png" 2>/dev/null || continue
+    differing=$(compare -metric AE "$SHOTS/$1.png" "$SHOTS/after.png" null: 2>&1 | cut -d' ' -f1)
+    [ "${differing:-0}" != 0 ] && return 0
+  done
+  return 1
+}
+
+wait_file() {
+  for _ in $(seq 50); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Bit depth and colour type of a PNG, from its header.
+png_kind() { od -An -tu1 -j24 -N2 "$1" | tr -s ' ' | sed 's/^ //'; }
+
+# ---- The picker --------------------------------------------------------------------
+if start_app; then
+  if wait_title "Duoscope - $DOS_PICS"; then
+    pass "the picker's title names its folder: Duoscope - $DOS_PICS"
+  else
+    fail "the picker's title is not \"Duoscope - $DOS_PICS\""
+  fi
+  if shoot picker; then
+    pass "the picker is painted ($(identify -format '%wx%h' "$SHOTS/picker.png"))"
+  else
+    fail "the picker's window stays blank"
+  fi
+
+  press Print
+  if wait_file "$PICS/duoscope-001.png" && wait_title "saved duoscope-001.png"; then
+    pass "PrtSc saved duoscope-001.png and says so in the title"
+  else
+    fail "PrtSc: no duoscope-001.png in the start folder, or no notice in the title"
+  fi
+  size=$(identify -format '%wx%h' "$PICS/duoscope-001.png" 2>/dev/null)
+  [ "$size" = 720x350 ] && pass "the text screen's PNG is 720 x 350" || fail "the text screen's PNG is $size"
+  # The window at its first size shows each pixel as 2 x 3, with no border:
+  # the same as the PNG sampled up.
+  convert "$PICS/duoscope-001.png" -sample '1440x1050!' "$SHOTS/picker-sampled.png"
+  shoot picker
+  differing=$(compare -metric AE "$SHOTS/picker.png" "$SHOTS/picker-sampled.png" null: 2>&1 | cut -d' ' -f1)
+  if [ "$differing" = 0 ]; then
+    pass "the window is the PNG scaled by 2 x 3, pixel for pixel"
+  else
+    fail "the window differs from the PNG scaled by 2 x 3 in $differing pixels"
+  fi
+  if wait_title "Duoscope - $DOS_PICS"; then
+    pass "the notice leaves the title after a few seconds"
+  else
+    fail "the notice stays in the title"
+  fi
+
+  press Down
+  changed_from picker && pass "Down moves the highlight" || fail "Down left the screen unchanged"
+  shoot moved
+  xdotool click --window "$WINDOW" 4 2>/dev/null
+  changed_from moved && pass "the mouse wheel moves the highlight" || fail "the mouse wheel left the screen unchanged"
+
+  # Home, then "a" finds the file a.gif; ENTER views it.
+  press Home a Return
+  if wait_title "Duoscope - A.GIF"; then
+    pass "viewing: the title names the picture"
+  else
+    fail "viewing: the title is not \"Duoscope - A.GIF\""
+  fi
+  sleep 0.3
+  press ctrl+F5
+  if wait_file "$PICS/duoscope-002.png"; then
+    kind=$(png_kind "$PICS/duoscope-002.png")
+    size=$(identify -format '%wx%h' "$PICS/duoscope-002.png" 2>/dev/null)
+    if [ "$size" = 720x348 ] && [ "$kind" = "1 3" ]; then
+      pass "Ctrl+F5 saved the page as a 720 x 348 one-bit PNG"
+    else
+      fail "Ctrl+F5 saved a $size PNG of bit depth and colour type $kind"
+    fi
+  else
+    fail "Ctrl+F5 saved nothing"
+  fi
+
+  timeout 5 xdotool windowclose "$WINDOW" 2>/dev/null
+  wait_exit
+  [ "$STATUS" -eq 0 ] && pass "a window destroyed by another program ends with status 0" ||
+    fail "a window destroyed by another program ends with status $STATUS"
+  grep -q . "$WORK/app.err" && fail "stderr after windowclose: $(head -n 2 "$WORK/app.err")"
+fi
+
+# ---- A picture named on the command line -----------------------------------------
+if start_app a.gif; then
+  wait_title "Duoscope - A.GIF" && pass "PATH a file: it is opened at once" ||
+    fail "PATH a file: the title is not \"Duoscope - A.GIF\""
+  press Escape
+  wait_title "Duoscope - $DOS_PICS" && pass "ESC leads to the picker of the file's folder" ||
+    fail "ESC did not lead to the picker of $DOS_PICS"
+  press Escape
+  wait_exit
+  [ "$STATUS" -eq 0 ] && pass "ESC in the picker ends with status 0" || fail "ESC in the picker ended with status $STATUS"
+fi
+
+# ---- Fatal stops and GIF89a ----------------------------------------------------------
+if start_app bad.gif; then
+  sleep 1
+  want="duoscope: $DOS_PICS\\BAD.GIF: not a GIF87a file."
+  if kill -0 "$APP_PID" 2>/dev/null && [ "$(cat "$WORK/app.err")" = "$want" ]; then
+    pass "a fatal stop keeps the window open and says on stderr: $want"
+  else
+    fail "a fatal stop: have stderr \"$(cat "$WORK/app.err")\", want \"$want\", and a window still open"
+  fi
+  shoot fatal || fail "the fatal stop's screen is blank"
+  press space
+  wait_exit
+  [ "$STATUS" -eq 1 ] && pass "a key after the fatal stop ends with status 1" ||
+    fail "a key after the fatal stop ended with status $STATUS, want 1"
+fi
+
+if start_app b89.gif; then
+  sleep 1
+  grep -q "not a GIF87a file" "$WORK/app.err" && pass "a GIF89a file without --gif89a is the system's own stop" ||
+    fail "a GIF89a file without --gif89a: stderr \"$(cat "$WORK/app.err")\""
+  timeout 5 xdotool windowclose "$WINDOW" 2>/dev/null
+  wait_exit
+  [ "$STATUS" -eq 1 ] && pass "closing the window after a fatal stop keeps status 1" ||
+    fail "closing the window after a fatal stop ended with status $STATUS, want 1"
+fi
+
+if start_app --gif89a b89.gif; then
+  if wait_title "Duoscope - B89.GIF" && sleep 0.5 && [ ! -s "$WORK/app.err" ]; then
+    pass "--gif89a opens a GIF89a file"
+  else
+    fail "--gif89a: stderr \"$(cat "$WORK/app.err")\""
+  fi
+  press Escape Escape
+  wait_exit
+  [ "$STATUS" -eq 0 ] && pass "--gif89a run ends with status 0" || fail "--gif89a run ended with status $STATUS"
+fi
+
+# ---- Phosphor and sizes ----------------------------------------------------------------
+if start_app --phosphor green; then
+  if shoot green && [ "$(identify -format '%[fx:mean.g>2*mean.r]' "$SHOTS/green.png")" = 1 ]; then
+    pass "--phosphor green paints in green"
+  else
+    fail "--phosphor green: the window is not green"
+  fi
+  xdotool windowsize --sync "$WINDOW" 1000 700 2>/dev/null
+  sleep 0.5
+  if shoot resized && [ "$(identify -format '%wx%h' "$SHOTS/resized.png")" = 1000x700 ]; then
+    pass "a window of 1000 x 700 (no whole multiple fits) is painted"
+  else
+    fail "a window of 1000 x 700 is not painted"
+  fi
+  press Escape
+  wait_exit
+  [ "$STATUS" -eq 0 ] && pass "ESC ends with status 0" || fail "ESC ended with status $STATUS"
 fi
 
 if [ "$FAILED" -ne 0 ]; then
