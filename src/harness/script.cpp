@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness/headless_runner.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -67,12 +68,6 @@ std::vector<Token> SplitTokens(const std::string& text) {
   return tokens;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Decimal digits only, at most limit; false for anything else.
 bool ParseDecimal(std::string_view digits, uint64_t limit, uint64_t& value) {
   if (digits.empty()) return false;
@@ -116,7 +111,7 @@ bool ParseKey(const Token& token, ScriptStep& step, std::string& error) {
     step.code = static_cast<uint8_t>(text[0]);
     return true;
   }
-  const std::string upper = Upper(text);
+  const std::string upper = UpperAscii(text);
   for (const KeyName& key : KeyNames) {
     if (upper == key.name) {
       step.kind = key.kind;
@@ -155,7 +150,7 @@ bool ParseSteps(const std::string& text, std::vector<ScriptStep>& steps, std::st
     const Token& token = tokens[i];
     ScriptStep step;
     if (token.text[0] == '@' && token.text.size() > 1) {
-      const std::string word = Upper(token.text);
+      const std::string word = UpperAscii(token.text);
       if (word == "@SNAP") {
         step.kind = ScriptStep::Snap;
       } else if (word == "@PNG") {

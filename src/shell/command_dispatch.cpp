@@ -2,6 +2,7 @@
 // A refused key sounds the bell, changes nothing and lets the drawing go on.
 #include "shell/command_dispatch.h"
 
+#include "platform/ascii_case.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "render/status_line.h"
@@ -55,10 +56,6 @@ Continuation ToggleStatusLine() {
 }
 
 }  // namespace
-
-uint8_t UpperCase(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - ('a' - 'A')) : key;
-}
 
 Command CommandForKey(uint8_t key) {
   switch (key) {
@@ -134,7 +131,7 @@ bool ContrastStepAllowed(const Real6& contrast, bool up) {
   return up ? Real6Compare(contrast, Highest) <= 0 : Real6Compare(contrast, Lowest) >= 0;
 }
 
-Continuation DispatchCommand() { return PerformCommand(CommandForKey(UpperCase(GetKey()))); }
+Continuation DispatchCommand() { return PerformCommand(CommandForKey(UpperAscii(GetKey()))); }
 
 Continuation PerformCommand(Command command) {
   static const Real6 ContrastFactor = Real6Nearest(11, 10);
@@ -179,7 +176,7 @@ Continuation PerformCommand(Command command) {
       if (!ContrastStepAllowed(View.Contrast, false)) return Refused();
       View.Contrast = Real6Div(View.Contrast, ContrastFactor);
       return ToneChanged();
-    case Command::Extended: return PerformCommand(CommandForScanCode(UpperCase(GetKey())));
+    case Command::Extended: return PerformCommand(CommandForScanCode(UpperAscii(GetKey())));
     case Command::CellHeightDown: return ChangeCellHeight(-1);
     case Command::CellHeightUp: return ChangeCellHeight(+1);
     case Command::CellWidthDown: return ChangeCellWidth(-1);

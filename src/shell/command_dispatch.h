@@ -47,8 +47,6 @@ enum class Command : uint8_t {
   JumpBottom,
 };
 
-// a..z become A..Z; nothing else changes (scan codes too).
-uint8_t UpperCase(uint8_t key);
 // The command of an ordinary key, after upper-casing.
 Command CommandForKey(uint8_t key);
 // The command of an extended key's scan code, after upper-casing; F1..F10,

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "loading/picture_store.h"
+#include "platform/ascii_case.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "render/status_line.h"
 #include "render/tone_curve.h"
-#include "shell/command_dispatch.h"
 #include "tools/help_overlay.h"
 #include "tools/scrolling.h"
 
@@ -114,7 +114,7 @@ MapFrameCorners MapFrame(const ViewState& view, int32_t divisorX, int32_t diviso
 
 MapKeyAction ApplyMapKey(ViewState& view, uint8_t key, bool extended) {
   if (extended) return ApplyScanCode(view, key);
-  switch (UpperCase(key)) {
+  switch (UpperAscii(key)) {
     case KeySpace:
     case KeyEnter:
     case KeyEsc:
