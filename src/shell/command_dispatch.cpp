@@ -36,10 +36,8 @@ Continuation ToneChanged() {
 Continuation FlipPages() {
   FlipPage();
   if (View.Drawing) {
-    // The other page stays shown until a key; the key is only taken, and
-    // both bytes of an extended key go with it.
-    while (GetKey() == 0) {
-    }
+    // The other page stays shown until a key; the key is only taken.
+    WaitForAnyKey();
     FlipPage();
   }
   return Continuation::ResumeDrawing;
