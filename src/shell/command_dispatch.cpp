@@ -16,11 +16,6 @@
 
 namespace {
 
-Continuation Refused() {
-  Beep();
-  return Continuation::ResumeDrawing;
-}
-
 Continuation SelectMode(uint8_t mode) {
   View.DisplayMode = mode;
   RefreshStatusLine();
@@ -54,6 +49,11 @@ Continuation ToggleStatusLine() {
 }
 
 }  // namespace
+
+Continuation RefuseKey() {
+  Beep();
+  return Continuation::ResumeDrawing;
+}
 
 Command CommandForKey(uint8_t key) {
   switch (key) {
@@ -134,7 +134,7 @@ Continuation DispatchCommand() { return PerformCommand(CommandForKey(UpperAscii(
 Continuation PerformCommand(Command command) {
   static const Real6 ContrastFactor = Real6Nearest(11, 10);
   switch (command) {
-    case Command::Refuse: return Refused();
+    case Command::Refuse: return RefuseKey();
     case Command::Leave: return Continuation::BackToPicker;
     case Command::Restart: return Continuation::RedrawFromTop;
     case Command::Break:
@@ -159,19 +159,19 @@ Continuation PerformCommand(Command command) {
     case Command::ToggleStatusLine: return ToggleStatusLine();
     case Command::FlipPages: return FlipPages();
     case Command::Darker:
-      if (!BrightnessStepAllowed(View.Brightness, true)) return Refused();
+      if (!BrightnessStepAllowed(View.Brightness, true)) return RefuseKey();
       View.Brightness = static_cast<int16_t>(View.Brightness + 8);
       return ToneChanged();
     case Command::Brighter:
-      if (!BrightnessStepAllowed(View.Brightness, false)) return Refused();
+      if (!BrightnessStepAllowed(View.Brightness, false)) return RefuseKey();
       View.Brightness = static_cast<int16_t>(View.Brightness - 8);
       return ToneChanged();
     case Command::ContrastUp:
-      if (!ContrastStepAllowed(View.Contrast, true)) return Refused();
+      if (!ContrastStepAllowed(View.Contrast, true)) return RefuseKey();
       View.Contrast = Real6Mul(View.Contrast, ContrastFactor);
       return ToneChanged();
     case Command::ContrastDown:
-      if (!ContrastStepAllowed(View.Contrast, false)) return Refused();
+      if (!ContrastStepAllowed(View.Contrast, false)) return RefuseKey();
       View.Contrast = Real6Div(View.Contrast, ContrastFactor);
       return ToneChanged();
     case Command::Extended: return PerformCommand(CommandForScanCode(UpperAscii(GetKey())));
@@ -199,5 +199,5 @@ Continuation PerformCommand(Command command) {
     case Command::StepDown: return StepDown();
     case Command::JumpBottom: return JumpBottom();
   }
-  return Refused();
+  return RefuseKey();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "render/status_line.h"
+#include "shell/command_dispatch.h"
 
 namespace {
 
@@ -45,14 +46,9 @@ void ClearStrip(int x1, int y1, int x2, int y2) {
   Bar(x1, y1, x2, y2);
 }
 
-Continuation Refused() {
-  Beep();
-  return Continuation::ResumeDrawing;
-}
-
 // Both magnifications: one step within 1..16, offsets kept, matrices stale.
 Continuation ChangeCellSide(int32_t& side, int delta) {
-  if (delta < 0 ? side <= SmallestCell : side >= LargestCell) return Refused();
+  if (delta < 0 ? side <= SmallestCell : side >= LargestCell) return RefuseKey();
   side += delta < 0 ? -1 : 1;
   View.MatricesStale = true;
   return Continuation::ClearAndRedraw;
@@ -83,7 +79,7 @@ int16_t RightColOffset(const ViewState& view) {
 }
 
 Continuation StepRight() {
-  if (!StepRightAllowed(View)) return Refused();
+  if (!StepRightAllowed(View)) return RefuseKey();
   View.ColOffset = static_cast<int16_t>(View.ColOffset + StepCells);
   const int stripPx = StepCells * View.CellWidth;
   GetImage(stripPx, 0, ScreenWidth - 1, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
@@ -94,7 +90,7 @@ Continuation StepRight() {
 }
 
 Continuation StepLeft() {
-  if (!StepLeftAllowed(View)) return Refused();
+  if (!StepLeftAllowed(View)) return RefuseKey();
   View.ColOffset = static_cast<int16_t>(View.ColOffset - StepCells);
   const int stripPx = StepCells * View.CellWidth;
   GetImage(0, 0, ScreenWidth - 1 - stripPx, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
@@ -105,7 +101,7 @@ Continuation StepLeft() {
 }
 
 Continuation StepDown() {
-  if (!StepDownAllowed(View)) return Refused();
+  if (!StepDownAllowed(View)) return RefuseKey();
   View.RowOffset = static_cast<int16_t>(View.RowOffset + StepCells);
   const int stripRows = StepCells * View.CellHeight;
   GetImage(0, stripRows, ScreenWidth - 1, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
@@ -118,7 +114,7 @@ Continuation StepDown() {
 }
 
 Continuation StepUp() {
-  if (!StepUpAllowed(View)) return Refused();
+  if (!StepUpAllowed(View)) return RefuseKey();
   View.RowOffset = static_cast<int16_t>(View.RowOffset - StepCells);
   const int stripRows = StepCells * View.CellHeight;
   GetImage(0, 0, ScreenWidth - 1, View.StatusTop - 1 - stripRows, Shell.SaveBuffer, SaveBufferSize);
