@@ -13,13 +13,7 @@
 
 namespace {
 
-constexpr int32_t StepCells = 8;
 constexpr int32_t LargestOffset = INT16_MAX;
-constexpr int32_t SmallestCell = 1, LargestCell = 16;
-
-// Note: a cell size outside 1..16 (never set by the keys) counts as 1, so no
-// limit divides by zero.
-int32_t CellSide(int32_t side) { return side >= SmallestCell ? side : SmallestCell; }
 
 // Note: the offsets are 16-bit. A step that would take one past 32767 is
 // refused like any other step at its limit, so an offset never wraps round
@@ -48,13 +42,25 @@ void ClearStrip(int x1, int y1, int x2, int y2) {
 
 // Both magnifications: one step within 1..16, offsets kept, matrices stale.
 Continuation ChangeCellSide(int32_t& side, int delta) {
-  if (delta < 0 ? side <= SmallestCell : side >= LargestCell) return RefuseKey();
+  if (!CellSideChangeAllowed(side, delta)) return RefuseKey();
   side += delta < 0 ? -1 : 1;
   View.MatricesStale = true;
   return Continuation::ClearAndRedraw;
 }
 
 }  // namespace
+
+int16_t SteppedOffset(int16_t offset, int direction) {
+  return static_cast<int16_t>(offset + (direction < 0 ? -StepCells : StepCells));
+}
+
+// Note: a cell size outside 1..16 (never set by the keys) counts as 1, so no
+// limit divides by zero.
+int32_t CellSide(int32_t side) { return side >= SmallestCell ? side : SmallestCell; }
+
+bool CellSideChangeAllowed(int32_t side, int delta) {
+  return delta < 0 ? side > SmallestCell : side < LargestCell;
+}
 
 bool StepRightAllowed(const ViewState& view) {
   const int64_t widthPx = (int64_t{view.PicWidth} - view.ColOffset) * view.CellWidth;
@@ -80,7 +86,7 @@ int16_t RightColOffset(const ViewState& view) {
 
 Continuation StepRight() {
   if (!StepRightAllowed(View)) return RefuseKey();
-  View.ColOffset = static_cast<int16_t>(View.ColOffset + StepCells);
+  View.ColOffset = SteppedOffset(View.ColOffset, +1);
   const int stripPx = StepCells * View.CellWidth;
   GetImage(stripPx, 0, ScreenWidth - 1, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
   PutImage(0, 0, Shell.SaveBuffer, SaveBufferSize);
@@ -91,7 +97,7 @@ Continuation StepRight() {
 
 Continuation StepLeft() {
   if (!StepLeftAllowed(View)) return RefuseKey();
-  View.ColOffset = static_cast<int16_t>(View.ColOffset - StepCells);
+  View.ColOffset = SteppedOffset(View.ColOffset, -1);
   const int stripPx = StepCells * View.CellWidth;
   GetImage(0, 0, ScreenWidth - 1 - stripPx, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
   PutImage(stripPx, 0, Shell.SaveBuffer, SaveBufferSize);
@@ -102,7 +108,7 @@ Continuation StepLeft() {
 
 Continuation StepDown() {
   if (!StepDownAllowed(View)) return RefuseKey();
-  View.RowOffset = static_cast<int16_t>(View.RowOffset + StepCells);
+  View.RowOffset = SteppedOffset(View.RowOffset, +1);
   const int stripRows = StepCells * View.CellHeight;
   GetImage(0, stripRows, ScreenWidth - 1, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
   PutImage(0, 0, Shell.SaveBuffer, SaveBufferSize);
@@ -115,7 +121,7 @@ Continuation StepDown() {
 
 Continuation StepUp() {
   if (!StepUpAllowed(View)) return RefuseKey();
-  View.RowOffset = static_cast<int16_t>(View.RowOffset - StepCells);
+  View.RowOffset = SteppedOffset(View.RowOffset, -1);
   const int stripRows = StepCells * View.CellHeight;
   GetImage(0, 0, ScreenWidth - 1, View.StatusTop - 1 - stripRows, Shell.SaveBuffer, SaveBufferSize);
   PutImage(0, stripRows, Shell.SaveBuffer, SaveBufferSize);
