@@ -19,11 +19,12 @@
 #include "median_reporter.h"
 #include "gif87a_writer.h"
 #include "platform/backend.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 
 // The benchmark's own backend: nothing is typed and nothing sounds. Loading
 // never waits for a key; should it ever, ESC lets it go on.
-void BackendWaitForKey() { PushKey(27); }
+void BackendWaitForKey() { PushKey(KeyEsc); }
 void BackendPolled() {}
 void BackendBeep() {}
 void BackendTextDrawn(int, int, std::string_view) {}

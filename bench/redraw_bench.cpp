@@ -18,6 +18,7 @@
 #include "median_reporter.h"
 #include "loading/picture_store.h"
 #include "platform/backend.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
@@ -30,7 +31,7 @@
 
 // The benchmark's own backend: nothing is typed and nothing sounds. A redraw
 // never waits for a key; should it ever, ESC lets it go on.
-void BackendWaitForKey() { PushKey(27); }
+void BackendWaitForKey() { PushKey(KeyEsc); }
 void BackendPolled() {}
 void BackendBeep() {}
 void BackendTextDrawn(int, int, std::string_view) {}

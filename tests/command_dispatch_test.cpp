@@ -1,6 +1,7 @@
 // The key tables of the viewer and the refusal rules of the tone keys.
 #include <gtest/gtest.h>
 
+#include "platform/ascii_case.h"
 #include "platform/key_codes.h"
 #include "render/real6.h"
 #include "shell/command_dispatch.h"
@@ -8,8 +9,8 @@
 
 namespace {
 
-Command ForKey(uint8_t key) { return CommandForKey(UpperCase(key)); }
-Command ForScan(uint8_t scan) { return CommandForScanCode(UpperCase(scan)); }
+Command ForKey(uint8_t key) { return CommandForKey(UpperAscii(key)); }
+Command ForScan(uint8_t scan) { return CommandForScanCode(UpperAscii(scan)); }
 
 TEST(CommandDispatchTest, LettersWorkInBothCases) {
   const struct {

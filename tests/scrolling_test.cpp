@@ -132,6 +132,27 @@ TEST(ScrollLimitsTest, StepsAndJumpValues) {
   }
 }
 
+// The step and cell-side rules the scroll keys and the overview map share:
+// 1 and 16 are the ends of a side, and a side below 1 (never set by the
+// keys) divides as 1.
+TEST(ScrollLimitsTest, StepAndCellSideRules) {
+  const struct {
+    int32_t side;
+    int delta;
+    bool want;
+  } cases[] = {{1, -1, false}, {2, -1, true},  {16, -1, true},
+               {1, +1, true},  {15, +1, true}, {16, +1, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CellSideChangeAllowed(c.side, c.delta), c.want)
+        << "side " << c.side << ", delta " << c.delta << ": have " << !c.want << ", want " << c.want;
+  }
+  EXPECT_EQ(CellSide(0), 1);
+  EXPECT_EQ(CellSide(-3), 1);
+  EXPECT_EQ(CellSide(7), 7);
+  EXPECT_EQ(SteppedOffset(40, +1), 48);
+  EXPECT_EQ(SteppedOffset(40, -1), 32);
+}
+
 TEST_F(ScrollingTest, StepsMoveThePictureAreaAndClearTheStrip) {
   // Cell sizes differ across and down, so a strip of 8 x CellWidth and one of
   // 8 x CellHeight are told apart.

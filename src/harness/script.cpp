@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "harness/headless_runner.h"
+#include "platform/ascii_case.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -19,19 +21,31 @@ struct KeyName {
 };
 
 constexpr KeyName KeyNames[] = {
-    {"ESC", ScriptStep::Key, 27},          {"ENTER", ScriptStep::Key, 13},
-    {"TAB", ScriptStep::Key, 9},           {"SPACE", ScriptStep::Key, 32},
-    {"BKSP", ScriptStep::Key, 8},          {"F1", ScriptStep::ExtendedKey, 59},
-    {"F2", ScriptStep::ExtendedKey, 60},   {"F3", ScriptStep::ExtendedKey, 61},
-    {"F4", ScriptStep::ExtendedKey, 62},   {"F5", ScriptStep::ExtendedKey, 63},
-    {"F6", ScriptStep::ExtendedKey, 64},   {"F7", ScriptStep::ExtendedKey, 65},
-    {"F8", ScriptStep::ExtendedKey, 66},   {"F9", ScriptStep::ExtendedKey, 67},
-    {"F10", ScriptStep::ExtendedKey, 68},  {"UP", ScriptStep::ExtendedKey, 72},
-    {"DOWN", ScriptStep::ExtendedKey, 80}, {"LEFT", ScriptStep::ExtendedKey, 75},
-    {"RIGHT", ScriptStep::ExtendedKey, 77}, {"HOME", ScriptStep::ExtendedKey, 71},
-    {"END", ScriptStep::ExtendedKey, 79},  {"PGUP", ScriptStep::ExtendedKey, 73},
-    {"PGDN", ScriptStep::ExtendedKey, 81}, {"INS", ScriptStep::ExtendedKey, 82},
-    {"DEL", ScriptStep::ExtendedKey, 83},
+    {"ESC", ScriptStep::Key, KeyEsc},
+    {"ENTER", ScriptStep::Key, KeyEnter},
+    {"TAB", ScriptStep::Key, KeyTab},
+    {"SPACE", ScriptStep::Key, KeySpace},
+    {"BKSP", ScriptStep::Key, 8},
+    {"F1", ScriptStep::ExtendedKey, ScanF1},
+    {"F2", ScriptStep::ExtendedKey, ScanF1 + 1},
+    {"F3", ScriptStep::ExtendedKey, ScanF1 + 2},
+    {"F4", ScriptStep::ExtendedKey, ScanF1 + 3},
+    {"F5", ScriptStep::ExtendedKey, ScanF1 + 4},
+    {"F6", ScriptStep::ExtendedKey, ScanF1 + 5},
+    {"F7", ScriptStep::ExtendedKey, ScanF1 + 6},
+    {"F8", ScriptStep::ExtendedKey, ScanF1 + 7},
+    {"F9", ScriptStep::ExtendedKey, ScanF1 + 8},
+    {"F10", ScriptStep::ExtendedKey, ScanF10},
+    {"UP", ScriptStep::ExtendedKey, ScanUp},
+    {"DOWN", ScriptStep::ExtendedKey, ScanDown},
+    {"LEFT", ScriptStep::ExtendedKey, ScanLeft},
+    {"RIGHT", ScriptStep::ExtendedKey, ScanRight},
+    {"HOME", ScriptStep::ExtendedKey, ScanHome},
+    {"END", ScriptStep::ExtendedKey, ScanEnd},
+    {"PGUP", ScriptStep::ExtendedKey, ScanPgUp},
+    {"PGDN", ScriptStep::ExtendedKey, ScanPgDn},
+    {"INS", ScriptStep::ExtendedKey, ScanIns},
+    {"DEL", ScriptStep::ExtendedKey, ScanDel},
 };
 
 struct Token {
@@ -65,12 +79,6 @@ std::vector<Token> SplitTokens(const std::string& text) {
     }
   }
   return tokens;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Decimal digits only, at most limit; false for anything else.
@@ -116,7 +124,7 @@ bool ParseKey(const Token& token, ScriptStep& step, std::string& error) {
     step.code = static_cast<uint8_t>(text[0]);
     return true;
   }
-  const std::string upper = Upper(text);
+  const std::string upper = UpperAscii(text);
   for (const KeyName& key : KeyNames) {
     if (upper == key.name) {
       step.kind = key.kind;
@@ -155,7 +163,7 @@ bool ParseSteps(const std::string& text, std::vector<ScriptStep>& steps, std::st
     const Token& token = tokens[i];
     ScriptStep step;
     if (token.text[0] == '@' && token.text.size() > 1) {
-      const std::string word = Upper(token.text);
+      const std::string word = UpperAscii(token.text);
       if (word == "@SNAP") {
         step.kind = ScriptStep::Snap;
       } else if (word == "@PNG") {

@@ -108,7 +108,7 @@ void LoadGifPicture() {
   // Note: the original never looked at this allocation; a budget with no
   // room for the buffer could hold no picture either, so it ends the program
   // the way too little memory always does.
-  if (Reader.FileBuffer == nullptr) FatalStop("There REALLY isn't enough memory... sorry.");
+  if (Reader.FileBuffer == nullptr) StopForMemory();
   // Note: the buffer is cleared when taken, so the bytes past the end of a
   // short first block read as 0, the same on every run.
   std::memset(Reader.FileBuffer, 0, FileBufferSize);

@@ -12,6 +12,7 @@
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
 #include "loading/picture_store.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "render/tone_curve.h"
 #include "shell/view_state.h"
@@ -22,7 +23,6 @@ PixelSinkState Sink;
 
 namespace {
 
-constexpr uint8_t EscKey = 27;
 constexpr uint8_t MaxCodeWidth = 12;
 // Note: a minimum code size above 11 would make the first width exceed 12
 // bits and put the clear code outside the table, so such a stream is not
@@ -78,7 +78,7 @@ bool RowStored(int16_t y) {
   PixelSinkState& sink = Sink;
   sink.RowsDone += 1;
   MarkProgress(sink.RowsDone, View.PicHeight);
-  if (KeyWaiting() && GetKey() == EscKey) {
+  if (KeyWaiting() && GetKey() == KeyEsc) {
     sink.StopLoading = true;
     sink.StoreOpen = false;
     Beep();

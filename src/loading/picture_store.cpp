@@ -54,7 +54,7 @@ void SizePictureStore() {
     View.RowsHeld = static_cast<int32_t>(bytes) / View.PicWidth - 1;
   }
 
-  if (n >= 5 && Store.LastPage < 5) FatalStop("There REALLY isn't enough memory... sorry.");
+  if (n >= 5 && Store.LastPage < 5) StopForMemory();
 }
 
 void ReleasePictureStore() {

@@ -4,6 +4,7 @@
 #include "picker/file_picker.h"
 
 #include "picker/picker_steps.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "platform/key_codes.h"
@@ -18,14 +19,6 @@ namespace {
 
 constexpr int DrivePromptColumn = 32;
 constexpr int DrivePromptRow = 5;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("?*") != std::string::npos; }
 

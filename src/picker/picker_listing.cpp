@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "picker/picker_steps.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
@@ -38,8 +39,6 @@ void DrawBorderRow(int row, char leftCorner, char tee, char rightCorner) {
   CursorTo(FrameRight, row);
   WriteText(rightCorner);
 }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 PickerEntry& EntryAt(PickerState& picker, int n) { return picker.Entries[n - 1]; }
 
@@ -128,9 +127,7 @@ void ReadEntries(PickerState& picker) {
   for (int result = DosFindFirst(picker.Pattern, everything, search, name, attr);
        result == DosOk; result = DosFindNext(search, name, attr)) {
     if (attr == AttrDirectory) continue;
-    std::string lower = name;
-    for (char& c : lower) c = LowerAscii(c);
-    AddEntry(picker, lower, 'F');
+    AddEntry(picker, LowerAscii(name), 'F');
   }
 }
 

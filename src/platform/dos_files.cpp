@@ -16,19 +16,13 @@
 #include <ctime>
 #include <set>
 
+#include "platform/ascii_case.h"
+
 DosFilesState DosFiles;
 
 namespace {
 
 constexpr uint8_t SpecialAttrs = AttrHidden | AttrSystem | AttrDirectory;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -222,10 +216,7 @@ bool FindComponent(const std::string& hostDir, const std::string& component,
   ListedFolder fresh;
   const ListedFolder* folder = ReadFolder(hostDir, fresh);
   if (folder == nullptr) {
-    std::string lower = component;
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    for (const std::string& name : {component, lower, UpperAscii(component)})
+    for (const std::string& name : {component, LowerAscii(component), UpperAscii(component)})
       if (HostExists(JoinHost(hostDir, name))) {
         hostName = name;
         return true;

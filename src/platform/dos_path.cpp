@@ -6,11 +6,10 @@
 
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_files.h"
 
 namespace {
-
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 void AppendComponents(const std::string& path, std::vector<std::string>& components) {
   size_t pos = 0;
@@ -34,9 +33,9 @@ void AppendComponents(const std::string& path, std::vector<std::string>& compone
 std::string DosExpandPath(const std::string& path) {
   // Note: forward slashes are taken as backslashes, as the DOS services did.
   std::string work;
-  for (char c : path) work += UpperLetter(c == '/' ? '\\' : c);
+  for (char c : path) work += UpperAscii(c == '/' ? '\\' : c);
 
-  char drive = UpperLetter(DosCurrentDrive());
+  char drive = UpperAscii(DosCurrentDrive());
   std::string rest = work;
   if (work.size() >= 2 && work[1] == ':') {
     drive = work[0];
@@ -51,7 +50,7 @@ std::string DosExpandPath(const std::string& path) {
     std::string current;
     if (DosGetCurrentDir(drive, current) && current.size() > 2) {
       std::string upper;
-      for (char c : current.substr(2)) upper += UpperLetter(c);
+      for (char c : current.substr(2)) upper += UpperAscii(c);
       AppendComponents(upper, components);
     }
     if (rest.empty()) endsInSeparator = true;

@@ -31,3 +31,8 @@ uint8_t GetKey() {
   Keyboard.queue.pop_front();
   return code;
 }
+
+void WaitForAnyKey() {
+  while (GetKey() == 0) {
+  }
+}

@@ -67,6 +67,9 @@ void Beep();
 uint8_t GetKey();     // waits; an extended key gives 0, then its scan code
 bool KeyWaiting();    // consumes nothing
 void WaitUntilKeyWaiting();  // blocks (never spins) until a key waits
+// Takes the next key, whatever it is; an extended key goes whole, its scan
+// code with its 0 byte, so none of it is left to be read as a command.
+void WaitForAnyKey();
 
 // ---- Memory pool -------------------------------------------------------------
 constexpr uint32_t DefaultPoolBudget = 600000;

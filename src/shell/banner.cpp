@@ -27,3 +27,5 @@ void FatalStop(std::string_view message) {
   TextAttribute(7);
   StopProgram(ExitFatal, message);
 }
+
+void StopForMemory() { FatalStop("There REALLY isn't enough memory... sorry."); }

@@ -11,3 +11,6 @@ constexpr std::string_view BannerTitle = "Duoscope GIF viewer - Version 1.31";
 
 void ShowBanner();
 [[noreturn]] void FatalStop(std::string_view message);
+// The fatal stop when the memory pool cannot give what the viewer must have,
+// with the one message all such stops show.
+[[noreturn]] void StopForMemory();

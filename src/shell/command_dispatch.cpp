@@ -2,6 +2,7 @@
 // A refused key sounds the bell, changes nothing and lets the drawing go on.
 #include "shell/command_dispatch.h"
 
+#include "platform/ascii_case.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "render/status_line.h"
@@ -14,11 +15,6 @@
 #include "tools/scrolling.h"
 
 namespace {
-
-Continuation Refused() {
-  Beep();
-  return Continuation::ResumeDrawing;
-}
 
 Continuation SelectMode(uint8_t mode) {
   View.DisplayMode = mode;
@@ -35,10 +31,8 @@ Continuation ToneChanged() {
 Continuation FlipPages() {
   FlipPage();
   if (View.Drawing) {
-    // The other page stays shown until a key; the key is only taken, and
-    // both bytes of an extended key go with it.
-    while (GetKey() == 0) {
-    }
+    // The other page stays shown until a key; the key is only taken.
+    WaitForAnyKey();
     FlipPage();
   }
   return Continuation::ResumeDrawing;
@@ -56,8 +50,9 @@ Continuation ToggleStatusLine() {
 
 }  // namespace
 
-uint8_t UpperCase(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - ('a' - 'A')) : key;
+Continuation RefuseKey() {
+  Beep();
+  return Continuation::ResumeDrawing;
 }
 
 Command CommandForKey(uint8_t key) {
@@ -134,12 +129,12 @@ bool ContrastStepAllowed(const Real6& contrast, bool up) {
   return up ? Real6Compare(contrast, Highest) <= 0 : Real6Compare(contrast, Lowest) >= 0;
 }
 
-Continuation DispatchCommand() { return PerformCommand(CommandForKey(UpperCase(GetKey()))); }
+Continuation DispatchCommand() { return PerformCommand(CommandForKey(UpperAscii(GetKey()))); }
 
 Continuation PerformCommand(Command command) {
   static const Real6 ContrastFactor = Real6Nearest(11, 10);
   switch (command) {
-    case Command::Refuse: return Refused();
+    case Command::Refuse: return RefuseKey();
     case Command::Leave: return Continuation::BackToPicker;
     case Command::Restart: return Continuation::RedrawFromTop;
     case Command::Break:
@@ -164,22 +159,22 @@ Continuation PerformCommand(Command command) {
     case Command::ToggleStatusLine: return ToggleStatusLine();
     case Command::FlipPages: return FlipPages();
     case Command::Darker:
-      if (!BrightnessStepAllowed(View.Brightness, true)) return Refused();
+      if (!BrightnessStepAllowed(View.Brightness, true)) return RefuseKey();
       View.Brightness = static_cast<int16_t>(View.Brightness + 8);
       return ToneChanged();
     case Command::Brighter:
-      if (!BrightnessStepAllowed(View.Brightness, false)) return Refused();
+      if (!BrightnessStepAllowed(View.Brightness, false)) return RefuseKey();
       View.Brightness = static_cast<int16_t>(View.Brightness - 8);
       return ToneChanged();
     case Command::ContrastUp:
-      if (!ContrastStepAllowed(View.Contrast, true)) return Refused();
+      if (!ContrastStepAllowed(View.Contrast, true)) return RefuseKey();
       View.Contrast = Real6Mul(View.Contrast, ContrastFactor);
       return ToneChanged();
     case Command::ContrastDown:
-      if (!ContrastStepAllowed(View.Contrast, false)) return Refused();
+      if (!ContrastStepAllowed(View.Contrast, false)) return RefuseKey();
       View.Contrast = Real6Div(View.Contrast, ContrastFactor);
       return ToneChanged();
-    case Command::Extended: return PerformCommand(CommandForScanCode(UpperCase(GetKey())));
+    case Command::Extended: return PerformCommand(CommandForScanCode(UpperAscii(GetKey())));
     case Command::CellHeightDown: return ChangeCellHeight(-1);
     case Command::CellHeightUp: return ChangeCellHeight(+1);
     case Command::CellWidthDown: return ChangeCellWidth(-1);
@@ -204,5 +199,5 @@ Continuation PerformCommand(Command command) {
     case Command::StepDown: return StepDown();
     case Command::JumpBottom: return JumpBottom();
   }
-  return Refused();
+  return RefuseKey();
 }

@@ -47,8 +47,9 @@ enum class Command : uint8_t {
   JumpBottom,
 };
 
-// a..z become A..Z; nothing else changes (scan codes too).
-uint8_t UpperCase(uint8_t key);
+// A key that cannot be obeyed: the bell, nothing changed, the drawing goes on.
+Continuation RefuseKey();
+
 // The command of an ordinary key, after upper-casing.
 Command CommandForKey(uint8_t key);
 // The command of an extended key's scan code, after upper-casing; F1..F10,

@@ -44,7 +44,7 @@ void StartUp() {
   // Note: the original never looked at this allocation. A budget too small
   // for the screen-save buffer could hold no picture either, so it ends the
   // program the way too little memory always does.
-  if (Shell.SaveBuffer == nullptr) FatalStop("There REALLY isn't enough memory... sorry.");
+  if (Shell.SaveBuffer == nullptr) StopForMemory();
   Store.LastPage = -1;
   View.StatusShown = true;
   View.StatusTop = 338;

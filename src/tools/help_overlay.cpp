@@ -57,9 +57,7 @@ void ShowHelp() {
   OutTextXY(TextLeft, 35, "Duoscope 1.31 - " + std::string(MakersNotice));
   Line(TextLeft, 44, 670, 44);
   for (const HelpLine& line : HelpLines) OutTextXY(TextLeft, line.y, line.text);
-  // A 0 byte is the first half of an extended key: its scan code is taken too,
-  // so an arrow key only closes the box.
-  while (GetKey() == 0) {
-  }
+  // An arrow key only closes the box: its scan code goes with it.
+  WaitForAnyKey();
   PutImage(BoxLeft, BoxTop, saved, SaveBufferSize);
 }

@@ -149,8 +149,6 @@ void ShowHistogram() {
   DrawBars(h);
   SuggestSettings(h);
   OutTextXY(10, v.StatusTop + 2, SuggestionText(h));
-  // A 0 byte is the first half of an extended key: its scan code is taken too.
-  while (GetKey() == 0) {
-  }
+  WaitForAnyKey();
   FlipPage();
 }

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "loading/picture_store.h"
+#include "platform/ascii_case.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "render/status_line.h"
 #include "render/tone_curve.h"
-#include "shell/command_dispatch.h"
 #include "tools/help_overlay.h"
 #include "tools/scrolling.h"
 
@@ -22,7 +22,6 @@ namespace {
 
 constexpr int LastColumn = ScreenWidth - 1;
 constexpr uint8_t LightTone = 100;  // a dot is set above this display tone
-constexpr int32_t StepCells = 8;
 
 // Note: the divisors are 8-bit in the map's record, but a picture with more
 // than about 43 000 held rows needs a larger one. The map divides by the
@@ -35,8 +34,6 @@ uint8_t RecordedScale(int32_t divisor) {
 // Note: positions are worked out at full width, not in 16 bits, so offsets
 // and sizes beyond 16383 place the thumbnail and the frame correctly.
 int64_t Thumb(int64_t position, int32_t divisor) { return 2 * position / divisor; }
-
-int32_t CellSide(int32_t side) { return side >= 1 ? side : 1; }
 
 void DrawThumbnail(const ViewState& view, const OverviewMapState& map) {
   SetColor(1);
@@ -57,22 +54,22 @@ void DrawThumbnail(const ViewState& view, const OverviewMapState& map) {
 
 // One cell side changed by one within 1..16; at the limit nothing happens.
 void ResizeSilently(int32_t& side, int delta) {
-  if (delta < 0 ? side > 1 : side < 16) side += delta;
+  if (CellSideChangeAllowed(side, delta)) side += delta;
 }
 
 MapKeyAction ApplyScanCode(ViewState& view, uint8_t scanCode) {
   switch (scanCode) {
     case ScanLeft:
-      if (StepLeftAllowed(view)) view.ColOffset = static_cast<int16_t>(view.ColOffset - StepCells);
+      if (StepLeftAllowed(view)) view.ColOffset = SteppedOffset(view.ColOffset, -1);
       break;
     case ScanRight:
-      if (StepRightAllowed(view)) view.ColOffset = static_cast<int16_t>(view.ColOffset + StepCells);
+      if (StepRightAllowed(view)) view.ColOffset = SteppedOffset(view.ColOffset, +1);
       break;
     case ScanUp:
-      if (StepUpAllowed(view)) view.RowOffset = static_cast<int16_t>(view.RowOffset - StepCells);
+      if (StepUpAllowed(view)) view.RowOffset = SteppedOffset(view.RowOffset, -1);
       break;
     case ScanDown:
-      if (StepDownAllowed(view)) view.RowOffset = static_cast<int16_t>(view.RowOffset + StepCells);
+      if (StepDownAllowed(view)) view.RowOffset = SteppedOffset(view.RowOffset, +1);
       break;
     case ScanHome:
       view.ColOffset = 0;
@@ -114,7 +111,7 @@ MapFrameCorners MapFrame(const ViewState& view, int32_t divisorX, int32_t diviso
 
 MapKeyAction ApplyMapKey(ViewState& view, uint8_t key, bool extended) {
   if (extended) return ApplyScanCode(view, key);
-  switch (UpperCase(key)) {
+  switch (UpperAscii(key)) {
     case KeySpace:
     case KeyEnter:
     case KeyEsc:

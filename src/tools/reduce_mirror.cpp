@@ -8,19 +8,18 @@
 
 #include "loading/loading_screen.h"
 #include "loading/picture_store.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "render/tone_curve.h"
 #include "shell/view_state.h"
 
 namespace {
 
-constexpr uint8_t EscKey = 27;
-
 // One byte is taken if a key waits; only ESC breaks the work off, any other
 // key is dropped.
 bool EscapeTyped() {
   if (!KeyWaiting()) return false;
-  return GetKey() == EscKey;
+  return GetKey() == KeyEsc;
 }
 
 // Result row of source rows y and y + 1 (y odd): W2 result bytes written from

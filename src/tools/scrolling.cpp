@@ -9,16 +9,11 @@
 
 #include "platform/platform.h"
 #include "render/status_line.h"
+#include "shell/command_dispatch.h"
 
 namespace {
 
-constexpr int32_t StepCells = 8;
 constexpr int32_t LargestOffset = INT16_MAX;
-constexpr int32_t SmallestCell = 1, LargestCell = 16;
-
-// Note: a cell size outside 1..16 (never set by the keys) counts as 1, so no
-// limit divides by zero.
-int32_t CellSide(int32_t side) { return side >= SmallestCell ? side : SmallestCell; }
 
 // Note: the offsets are 16-bit. A step that would take one past 32767 is
 // refused like any other step at its limit, so an offset never wraps round
@@ -45,20 +40,27 @@ void ClearStrip(int x1, int y1, int x2, int y2) {
   Bar(x1, y1, x2, y2);
 }
 
-Continuation Refused() {
-  Beep();
-  return Continuation::ResumeDrawing;
-}
-
 // Both magnifications: one step within 1..16, offsets kept, matrices stale.
 Continuation ChangeCellSide(int32_t& side, int delta) {
-  if (delta < 0 ? side <= SmallestCell : side >= LargestCell) return Refused();
+  if (!CellSideChangeAllowed(side, delta)) return RefuseKey();
   side += delta < 0 ? -1 : 1;
   View.MatricesStale = true;
   return Continuation::ClearAndRedraw;
 }
 
 }  // namespace
+
+int16_t SteppedOffset(int16_t offset, int direction) {
+  return static_cast<int16_t>(offset + (direction < 0 ? -StepCells : StepCells));
+}
+
+// Note: a cell size outside 1..16 (never set by the keys) counts as 1, so no
+// limit divides by zero.
+int32_t CellSide(int32_t side) { return side >= SmallestCell ? side : SmallestCell; }
+
+bool CellSideChangeAllowed(int32_t side, int delta) {
+  return delta < 0 ? side > SmallestCell : side < LargestCell;
+}
 
 bool StepRightAllowed(const ViewState& view) {
   const int64_t widthPx = (int64_t{view.PicWidth} - view.ColOffset) * view.CellWidth;
@@ -83,8 +85,8 @@ int16_t RightColOffset(const ViewState& view) {
 }
 
 Continuation StepRight() {
-  if (!StepRightAllowed(View)) return Refused();
-  View.ColOffset = static_cast<int16_t>(View.ColOffset + StepCells);
+  if (!StepRightAllowed(View)) return RefuseKey();
+  View.ColOffset = SteppedOffset(View.ColOffset, +1);
   const int stripPx = StepCells * View.CellWidth;
   GetImage(stripPx, 0, ScreenWidth - 1, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
   PutImage(0, 0, Shell.SaveBuffer, SaveBufferSize);
@@ -94,8 +96,8 @@ Continuation StepRight() {
 }
 
 Continuation StepLeft() {
-  if (!StepLeftAllowed(View)) return Refused();
-  View.ColOffset = static_cast<int16_t>(View.ColOffset - StepCells);
+  if (!StepLeftAllowed(View)) return RefuseKey();
+  View.ColOffset = SteppedOffset(View.ColOffset, -1);
   const int stripPx = StepCells * View.CellWidth;
   GetImage(0, 0, ScreenWidth - 1 - stripPx, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
   PutImage(stripPx, 0, Shell.SaveBuffer, SaveBufferSize);
@@ -105,8 +107,8 @@ Continuation StepLeft() {
 }
 
 Continuation StepDown() {
-  if (!StepDownAllowed(View)) return Refused();
-  View.RowOffset = static_cast<int16_t>(View.RowOffset + StepCells);
+  if (!StepDownAllowed(View)) return RefuseKey();
+  View.RowOffset = SteppedOffset(View.RowOffset, +1);
   const int stripRows = StepCells * View.CellHeight;
   GetImage(0, stripRows, ScreenWidth - 1, View.StatusTop - 1, Shell.SaveBuffer, SaveBufferSize);
   PutImage(0, 0, Shell.SaveBuffer, SaveBufferSize);
@@ -118,8 +120,8 @@ Continuation StepDown() {
 }
 
 Continuation StepUp() {
-  if (!StepUpAllowed(View)) return Refused();
-  View.RowOffset = static_cast<int16_t>(View.RowOffset - StepCells);
+  if (!StepUpAllowed(View)) return RefuseKey();
+  View.RowOffset = SteppedOffset(View.RowOffset, -1);
   const int stripRows = StepCells * View.CellHeight;
   GetImage(0, 0, ScreenWidth - 1, View.StatusTop - 1 - stripRows, Shell.SaveBuffer, SaveBufferSize);
   PutImage(0, stripRows, Shell.SaveBuffer, SaveBufferSize);

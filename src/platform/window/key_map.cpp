@@ -3,15 +3,13 @@
 // and Alt combinations with the codes a PC keyboard gives for them.
 #include "platform/window/key_map.h"
 
+#include "platform/key_codes.h"
+
 namespace {
 
 constexpr PcKey Character(int code) { return {PcKeyKind::Character, static_cast<uint8_t>(code)}; }
 constexpr PcKey Extended(int scan) { return {PcKeyKind::Extended, static_cast<uint8_t>(scan)}; }
 constexpr PcKey Nothing() { return {PcKeyKind::Nothing, 0}; }
-
-// PC scan codes of the cursor keys.
-constexpr int ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75, ScanRight = 77;
-constexpr int ScanEnd = 79, ScanDown = 80, ScanPgDn = 81, ScanIns = 82, ScanDel = 83;
 
 // The PC scan code of each letter key, A to Z, by its place on the keyboard.
 constexpr uint8_t LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -84,16 +82,16 @@ PcKey MapKeyDown(SDL_Scancode sc, SDL_Keycode keycode, uint16_t modifiers) {
   // Note: F11 and F12 give nothing, as through the PC's original keyboard
   // service, which drops the keys of the enhanced keyboard.
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-    const int base = alt ? 104 : ctrl ? 94 : shift ? 84 : 59;
+    const int base = alt ? 104 : ctrl ? 94 : shift ? 84 : ScanF1;
     return Extended(base + (sc - SDL_SCANCODE_F1));
   }
   switch (sc) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return alt ? Nothing() : Character(ctrl ? 10 : 13);
-    case SDL_SCANCODE_ESCAPE: return Character(27);
+    case SDL_SCANCODE_KP_ENTER: return alt ? Nothing() : Character(ctrl ? 10 : KeyEnter);
+    case SDL_SCANCODE_ESCAPE: return Character(KeyEsc);
     case SDL_SCANCODE_TAB:
       if (alt || ctrl) return Nothing();
-      return shift ? Extended(15) : Character(9);
+      return shift ? Extended(15) : Character(KeyTab);
     case SDL_SCANCODE_BACKSPACE: return alt ? Nothing() : Character(ctrl ? 127 : 8);
     case SDL_SCANCODE_KP_PLUS: return alt || ctrl ? Nothing() : Character('+');
     case SDL_SCANCODE_KP_MINUS: return alt || ctrl ? Nothing() : Character('-');
