@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# What the window costs: peak memory and the CPU time a load adds, measured
+# under a virtual X display beside the same load headless, in one run.
+#
+#   scripts/window-cost.sh [RUNS]      (default 5)
+#
+# Builds Release programs in build-cost, writes the benchmark photographs
+# (bench-pictures) and, for the 720 x 700 one alone in a folder:
+# - window: starts `duoscope` there, waits for the picker to settle, types
+#   END ENTER and waits until the picture is drawn and the program is idle
+#   again; the CPU time of all its threads (schedstat, nanoseconds) between
+#   the two idle points is what the load added. VmHWM is read at the end.
+# - idle: the CPU time the window program takes in 3 s of waiting for a key.
+# - headless: `duoscope-headless` with the script "END ENTER" against the
+#   empty script, both timed with perf's task-clock over many runs; the
+#   difference is the same load headless.
+# Prints medians and the window's added CPU over the headless load.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/need-packages.sh
+need_packages cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libbenchmark-dev xvfb xdotool linux-perf
+
+runs="${1:-5}"
+cmake -S . -B build-cost -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON -DDUOSCOPE_TESTS=OFF \
+  -DDUOSCOPE_WINDOW=ON >/dev/null
+cmake --build build-cost --target duoscope duoscope-headless bench-pictures -j "$(build_jobs)" >/dev/null
+
+exe="$PWD/build-cost/duoscope"
+work=$(mktemp -d /tmp/dcXXXXXX)
+xvfb=
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/all" "$work/pics"
+build-cost/bench/bench-pictures "$work/all"
+cp "$work/all/photo720.gif" "$work/pics/"
+
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+# CPU nanoseconds of all threads of a process.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
+
+# Waits until the process has taken no CPU for 0.5 s.
+settle() {
+  local last now
+  last=$(cpu_ns "$1")
+  for _ in $(seq 100); do
+    sleep 0.5
+    now=$(cpu_ns "$1")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+}
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+: >"$work/added"
+: >"$work/idle"
+: >"$work/hwm"
+for _ in $(seq "$runs"); do
+  (cd "$work/pics" && exec "$exe" 2>/dev/null) &
+  app=$!
+  window=$(timeout 15 xdotool search --sync --name '^Duoscope' | head -n 1)
+  xdotool windowfocus --sync "$window"
+  settle "$app"
+  before=$(cpu_ns "$app")
+  xdotool key End Return
+  settle "$app"
+  after=$(cpu_ns "$app")
+  echo $(((after - before) / 1000)) >>"$work/added"
+  sleep 3
+  idle=$(cpu_ns "$app")
+  echo $(((idle - after) / 1000)) >>"$work/idle"
+  awk '/VmHWM/ { print $2 }' /proc/"$app"/status >>"$work/hwm"
+  xdotool key Escape Escape
+  wait "$app" || true
+  app=
+done
+
+# The headless load: the same file, END ENTER against nothing typed.
+task_clock_us() {
+  printf '%s\n' "$1" >"$work/script"
+  perf stat -x, -e task-clock -r 50 build-cost/duoscope-headless --dir "$work/pics" --out "$work" "$work/script" \
+    2>&1 >/dev/null | awk -F, '/task-clock/ { printf "%d\n", $1 * 1000 }'
+}
+loaded=$(task_clock_us "END ENTER")
+empty=$(task_clock_us "")
+headless=$((loaded - empty))
+
+added=$(median <"$work/added")
+echo "window: CPU added by the load (median of $runs): ${added} us"
+echo "window: CPU in 3 s idle (median): $(median <"$work/idle") us"
+echo "window: peak memory VmHWM (median): $(median <"$work/hwm") kB"
+echo "headless: the same load: ${headless} us (${loaded} us with it, ${empty} us without)"
+awk -v a="$added" -v h="$headless" 'BEGIN { printf "window load / headless load: %.2f\n", a / h }'
