@@ -12,6 +12,8 @@
 
 PictureStoreState Store;
 
+static_assert(PageSize == PoolPageBytes && MaxPages <= PoolArenaPages, "the store's pages come from the pool's arena");
+
 void ResetPictureStore() {
   // The pool's own reset frees the blocks; only the table forgets them here.
   Store = PictureStoreState{};
@@ -33,8 +35,8 @@ void SizePictureStore() {
   // that of running all N + 1 tries, without counting up to 2^24 for nothing.
   for (uint32_t i = 0; i <= n; ++i) {
     if (i >= static_cast<uint32_t>(MaxPages) || PoolFreeBytes() <= MemoryReserve) break;
-    uint8_t* page = PoolAllocate(PageSize);
-    // Note: a page the host cannot supply although the budget has room ends
+    uint8_t* page = PoolAllocatePage();
+    // Note: a page the pool cannot supply although the budget has room ends
     // the sizing like a full pool, so the pages held stay without gaps.
     if (page == nullptr) break;
     // Note: pages are cleared when taken, so a byte nobody wrote (the row
@@ -63,7 +65,7 @@ void ReleasePictureStore() {
   // a sizing between frees nothing twice, and a read after release sees no
   // page (it gives 0).
   for (int32_t i = Store.LastPage; i >= 0; --i) {
-    PoolRelease(Store.PageTable[i], PageSize);
+    PoolReleasePage(Store.PageTable[i]);
     Store.PageTable[i] = nullptr;
   }
 }

@@ -76,6 +76,13 @@ constexpr uint32_t DefaultPoolBudget = 600000;
 
 uint8_t* PoolAllocate(uint32_t bytes);  // nullptr when the budget has no room
 void PoolRelease(uint8_t* block, uint32_t bytes);
+// A 256-byte picture page: counted against the budget exactly as
+// PoolAllocate(256) and PoolRelease(page, 256), but taken from one arena, so
+// pages taken one after another lie one after another.
+constexpr uint32_t PoolPageBytes = 256;
+constexpr uint32_t PoolArenaPages = 2048;  // as many as the picture store can take
+uint8_t* PoolAllocatePage();  // nullptr when the budget has no room
+void PoolReleasePage(uint8_t* page);
 uint32_t PoolFreeBytes();
 
 // ---- What the host asks of the system ---------------------------------------
