@@ -96,7 +96,7 @@ uint16_t ReadFileWord() {
   return static_cast<uint16_t>(low | (high << 8));
 }
 
-void LoadGifPicture() {
+void OpenGifPicture() {
   // 1. Fresh sink and an empty buffer: the first read fills it.
   ResetPixelSink();
   Reader.BufferPos = 32767;
@@ -194,16 +194,23 @@ void LoadGifPicture() {
   WriteText(" bytes free");
   WriteLine();
 
-  // 10 to 15.
+  // 10 to 14.
   StartDecoder();
   StartCodeReader();
   SizePictureStore();
   ShowLoadingScreen();
   Sink.StoreOpen = 0 < View.RowsHeld;
-  DecodeImageData();
+}
 
+void CloseGifPicture() {
   // 16.
   DosClose(Reader.File);
   PoolRelease(Reader.FileBuffer, FileBufferSize);
   Reader.FileBuffer = nullptr;
+}
+
+void LoadGifPicture() {
+  OpenGifPicture();
+  DecodeImageData();  // 15.
+  CloseGifPicture();
 }

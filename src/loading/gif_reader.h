@@ -25,5 +25,10 @@ extern GifReaderState Reader;
 
 void ResetGifReader();
 void LoadGifPicture();  // may end the program through FatalStop
+// LoadGifPicture's two halves around DecodeImageData: everything up to the
+// loading screen (may end the program), and closing the file and giving the
+// buffer back. Tests run their own model decoder between them.
+void OpenGifPicture();
+void CloseGifPicture();
 uint8_t ReadFileByte();
 uint16_t ReadFileWord();
