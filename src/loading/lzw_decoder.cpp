@@ -1,14 +1,18 @@
-// The LZW decoder of the GIF code stream and the pixel sink it feeds. Codes
-// come out of the data sub-blocks through a three-byte window, are turned
-// into palette indices (walking the prefix chains, or copying a string
-// decoded before), looked up as grays in the ToneTable and stored row by row,
-// interlaced or not, with the live preview on page 0, a progress mark and a
-// look at the keyboard per row.
+// The LZW decoder of the GIF code stream and the pixel sink it feeds. The
+// data sub-blocks are gathered into a contiguous stage (code_stage.*), codes
+// are taken from it 64 bits at a time, and each code's string comes out of a
+// table of packed entries as gray bytes at once, ready for the store; the
+// sink copies whole rows into the pages, lights the live preview on page 0,
+// marks progress and looks at the keyboard once per row. Anything the table
+// cannot answer takes the walk of the prefix chains, as the plain decoder
+// does (ReadCode, the walk and EmitPixel are that plain form).
 #include "loading/lzw_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "loading/code_stage.h"
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
 #include "loading/picture_store.h"
@@ -28,21 +32,18 @@ constexpr uint8_t MaxCodeWidth = 12;
 // bits and put the clear code outside the table, so such a stream is not
 // decoded at all: decoding ends at once and nothing is stored.
 constexpr uint8_t MaxMinCodeSize = 11;
-// Note: past the end of the file every byte reads as 0, so a stream cut short
-// would never bring its end code. Decoding ends before a code once more than
-// three bytes have been handed out past the end: the window looks at most
-// three bytes ahead, so every code that starts inside the file is still
-// decoded, and the next one could hold only the zeros past the end.
-constexpr uint32_t PastEndLimit = 3;
 // Note: the walk of one chain is bounded at 4096 steps, the size of the
 // PixelStack. No string of a table built in this picture is longer, but a
 // code beyond NextCode can lead into slots left from an earlier picture,
 // whose chains may loop; a walk cut there takes FirstPixel from the code it
 // stopped at.
 constexpr uint32_t WalkLimit = LzwTableSize;
+constexpr uint32_t MaxStringLength = WalkLimit + 1;
 
 constexpr uint8_t RowStep[4] = {8, 8, 4, 2};   // per interlace pass
 constexpr uint8_t FirstRow[4] = {0, 4, 2, 1};  // per interlace pass
+
+// ---- The pixel sink ----------------------------------------------------------
 
 // Pixels in one row as the sink counts them: x is compared with PicWidth as
 // 16-bit numbers, so a width of 0 runs 65536 pixels to the row's end.
@@ -114,234 +115,51 @@ bool RowStored(int16_t y) {
   Store.PixelIndex = RowStart(sink.y);
 }
 
-// The palette indices of the picture as decoded, kept a while: the decoding
-// loop appends each code's string, places whole rows from here, and copies
-// a string it has decoded before from where it lies instead of walking its
-// chain pixel by pixel. The first 256 bytes hold the indices 0..255, the
-// strings of the single-pixel codes.
-constexpr uint32_t LiteralArea = 256 + 16;
-constexpr uint32_t HistorySize = 1u << 18;  // past this the history slides
-constexpr uint32_t HistoryKeep = 1u << 17;  // bytes kept when it slides
-constexpr uint32_t CopyChunk = 16;
-constexpr uint32_t MaxStringLength = WalkLimit + 1;
-
-struct DecodeHistory {
-  // Room past HistorySize for one more string and a chunk's overrun.
-  uint8_t bytes[HistorySize + 2 * LzwTableSize];
-  // Where each code's string lies in bytes, and how long it is; valid only
-  // while its generation equals current. A string is noted only when the
-  // walk of its chain gives exactly those pixels, and current moves on at
-  // every clear code and every picture, so a slot made again, a chain
-  // through a slot left from before, or a code beyond the table always
-  // takes the walk.
-  struct Noted {
-    uint32_t offset = 0;
-    uint16_t length = 0;
-    uint16_t generation = 0;
-  };
-  Noted noted[LzwTableSize];
-  uint16_t current = 0;
-};
-DecodeHistory History;
-
-// A new generation: every noted string is forgotten but the single pixels.
-uint16_t NextGeneration(uint16_t colorMask, bool noteStrings) {
-  DecodeHistory& h = History;
-  if (++h.current == 0) {
-    for (DecodeHistory::Noted& n : h.noted) n.generation = 0;
-    h.current = 1;
-  }
-  if (noteStrings) {
-    for (uint32_t c = 0; c <= colorMask; ++c) h.noted[c] = {c, 1, h.current};
-  }
-  return h.current;
-}
-
-// Moves the last HistoryKeep bytes (and at least the pixels not yet placed)
-// to the front; strings that fall out are forgotten. Returns the distance.
-[[gnu::noinline]] uint32_t SlideHistory(uint32_t outOffset, uint32_t placedOffset) {
-  DecodeHistory& h = History;
-  const uint32_t keepFrom = std::max(LiteralArea, std::min(placedOffset, outOffset - HistoryKeep));
-  const uint32_t distance = keepFrom - LiteralArea;
-  std::memmove(h.bytes + LiteralArea, h.bytes + keepFrom, outOffset - keepFrom);
-  for (DecodeHistory::Noted& n : h.noted) {
-    if (n.generation != h.current || n.offset < LiteralArea) continue;
-    if (n.offset >= keepFrom) {
-      n.offset -= distance;
-    } else {
-      n.generation = 0;
-    }
-  }
-  return distance;
-}
-
-// Copies a string decoded before, in chunks that may run past its end. The
-// source lies wholly before the target (a string's bytes all precede the
-// code that uses it), so each chunk reads only finished pixels or bytes
-// past the string that are written over later anyway.
-[[gnu::always_inline]] inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
-  uint32_t done = 0;
-  do {
-    uint8_t chunk[CopyChunk];
-    std::memcpy(chunk, from + done, CopyChunk);
-    std::memcpy(to + done, chunk, CopyChunk);
-    done += CopyChunk;
-  } while (done < length);
-}
-
-// The walk as the decoder defines it: suffixes pushed while the walk code is
-// above ColorMask, at most WalkLimit of them, the first pixel in front.
-// Writes the string at to and returns its length.
-[[gnu::noinline]] uint32_t WalkString(uint16_t walk, uint16_t colorMask, uint8_t* to) {
-  const uint16_t* const prefix = Lzw.PrefixTable;
-  const uint8_t* const suffix = Lzw.SuffixTable;
-  uint8_t* const stackEnd = Lzw.PixelStack + LzwTableSize;
-  uint8_t* top = stackEnd;
-  for (uint32_t steps = 0; walk > colorMask && steps < WalkLimit; ++steps) {
-    *--top = suffix[walk];
-    walk = prefix[walk];
-  }
-  to[0] = static_cast<uint8_t>(walk & colorMask);
-  const uint32_t pushed = static_cast<uint32_t>(stackEnd - top);
-  std::memcpy(to + 1, top, pushed);
-  return pushed + 1;
-}
-
 // Pixels still to place before the current row ends.
 uint32_t RowNeed() { return RowLength() - static_cast<uint16_t>(Sink.x); }
 
-// Grays worked out at a time by PlacePixels: a screen row's worth and more.
-constexpr uint32_t GrayChunk = 1024;
-
-// Places count pixels (at most up to the row's end) at the sink's column,
-// as count calls of EmitPixel would, and ends the row when they reach it.
-// The grays are looked up once, then copied straight into the pages and
-// handed to the preview: an open row lies wholly inside the pages held
-// (RowInsideStore), so the copy is what WriteGray would do, without a call
-// per pixel.
-void PlacePixels(const uint8_t* pixels, uint32_t count) {
+// Places count grays (at most up to the row's end) at the sink's column, as
+// count calls of EmitPixel would, and ends the row when they reach it. An
+// open row lies wholly inside the pages held (RowInsideStore), so the grays
+// are copied straight into the pages, and the preview gets them in one call.
+void PlaceGrays(const uint8_t* grays, uint32_t count) {
   if (count == 0) return;
   PixelSinkState& sink = Sink;
   const uint16_t x0 = static_cast<uint16_t>(sink.x);
   if (sink.StoreOpen) {
-    const uint8_t* const tone = Tone.ToneTable;
-    const int16_t y = sink.y;
+    uint32_t index = Store.PixelIndex;
+    for (uint32_t at = 0; at < count;) {
+      uint8_t* const to = Store.PageTable[index >> 8] + (index & 255);
+      // Pages that lie one after another, as the pool hands them out, take
+      // one copy.
+      uint32_t run = static_cast<uint32_t>(PageSize) - (index & 255);
+      while (run < count - at && Store.PageTable[(index + run) >> 8] == to + run) run += PageSize;
+      run = std::min(run, count - at);
+      std::memcpy(to, grays + at, run);
+      at += run;
+      index += run;
+    }
     // Screen x of the first pixel, not cut to 16 bits: points beyond the
     // screen's right edge are left out, as PutPixel leaves them out. (A
     // column past 32767 wraps to a negative x in EmitPixel's 16 bits and
     // falls off the left edge: off screen either way.)
     const int32_t screenX = LoadingScreen.PreviewLeft + int32_t{x0};
-    uint32_t index = Store.PixelIndex;
-    for (uint32_t done = 0; done < count;) {
-      uint8_t grays[GrayChunk];
-      const uint32_t n = std::min(count - done, GrayChunk);
-      // Eight pixels to a word: one load and one store for eight lookups.
-      // Each byte goes back to the place it came from, whatever the byte
-      // order of the machine.
-      uint32_t i = 0;
-      for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, pixels + done + i, sizeof word);
-        uint64_t eight = 0;
-        for (uint32_t k = 0; k < 64; k += 8) eight |= uint64_t{tone[(word >> k) & 255]} << k;
-        std::memcpy(grays + i, &eight, sizeof eight);
-      }
-      for (; i < n; ++i) grays[i] = tone[pixels[done + i]];
-      for (uint32_t at = 0; at < n;) {
-        const uint32_t offset = index & 255;
-        const uint32_t m = std::min(n - at, static_cast<uint32_t>(PageSize) - offset);
-        std::memcpy(Store.PageTable[index >> 8] + offset, grays + at, m);
-        at += m;
-        index += m;
-      }
-      const int32_t from = screenX + static_cast<int32_t>(done);
-      if (y < ScreenHeight && from < ScreenWidth) PutLightPixels(y, from, grays, n);
-      done += n;
-    }
+    if (sink.y < ScreenHeight && screenX < ScreenWidth) PutLightPixels(sink.y, screenX, grays, count);
   }
   sink.x = static_cast<int16_t>(x0 + count);
   Store.PixelIndex += count;
   if (static_cast<uint16_t>(sink.x) == static_cast<uint16_t>(View.PicWidth)) FinishRow();
 }
 
-// Places every whole row of the pixels from `from` to `end`; returns where
-// the pixels not yet placed begin.
+// Places every whole row of the grays from `from` to `end`; returns where the
+// grays not yet placed begin.
 [[gnu::noinline]] const uint8_t* PlaceRows(const uint8_t* from, const uint8_t* end) {
   for (uint32_t need = RowNeed(); static_cast<uint32_t>(end - from) >= need; need = RowNeed()) {
-    PlacePixels(from, need);
+    PlaceGrays(from, need);
     from += need;
   }
   return from;
 }
-
-// The code reader as the decoding loop holds it.
-struct CodeCursor {
-  uint32_t window = 0;
-  uint32_t bitCount = 0;
-  uint32_t byteCount = 0;
-  int16_t blockLeft = 0;
-  uint8_t width = 0;
-  uint16_t mask = 0;
-};
-
-CodeCursor LoadCodeReader() {
-  CodeCursor r;
-  r.window = CodeReader.CodeWindow;
-  r.bitCount = CodeReader.BitCount;
-  r.byteCount = CodeReader.ByteCount;
-  r.blockLeft = CodeReader.BlockLeft;
-  r.width = Lzw.CodeWidth;
-  r.mask = Lzw.CodeMask;
-  return r;
-}
-
-void SaveCodeReader(const CodeCursor& r) {
-  CodeReader.CodeWindow = r.window;
-  CodeReader.BitCount = r.bitCount;
-  CodeReader.ByteCount = r.byteCount;
-  CodeReader.BlockLeft = r.blockLeft;
-}
-
-[[gnu::always_inline]] inline uint16_t TakeCode(CodeCursor& r) {
-  const uint16_t code = static_cast<uint16_t>((r.window >> (r.bitCount & 7)) & r.mask);
-  r.bitCount += r.width;
-  // The bytes the window moves on by: 0, 1 or 2, as a code is at most 12
-  // bits and the window's first byte still holds an unread bit.
-  const uint32_t due = (r.bitCount - (r.byteCount << 3)) >> 3;
-  // While they lie inside the current sub-block and inside the file's part
-  // of the buffer, they are taken from the buffer directly, with no branch
-  // per byte: exactly what ReadFileByte would hand out (no refill, nothing
-  // past the end). Anywhere else the loop below takes them one at a time.
-  GifReaderState& reader = Reader;
-  if (r.blockLeft >= static_cast<int32_t>(due) && reader.FileBuffer != nullptr &&
-      uint32_t{reader.BufferPos} + 2 < reader.BytesInBuffer) {
-    const uint8_t* const next = reader.FileBuffer + reader.BufferPos + 1;
-    const uint64_t ahead = uint64_t{next[0]} | (uint64_t{next[1]} << 8);
-    r.window = (r.window >> (8 * due)) |
-               static_cast<uint32_t>(((ahead << 24) >> (8 * due)) & 0xFFFFFF);
-    reader.BufferPos = static_cast<uint16_t>(reader.BufferPos + due);
-    r.blockLeft = static_cast<int16_t>(r.blockLeft - static_cast<int16_t>(due));
-    r.byteCount += due;
-    return code;
-  }
-  // Note: "BitCount shr 3 > ByteCount" is tested as a difference of the two
-  // counts, the same for any stream below 512 MB, so a count that wraps
-  // around 32 bits cannot stall the window.
-  while (r.bitCount - (r.byteCount << 3) >= 8) {
-    if (r.blockLeft == 0) {
-      // A length byte; the byte shifted in next already counts, and a length
-      // of 0 met here stands for a block of 256 bytes.
-      r.blockLeft = static_cast<int16_t>((ReadFileByte() - 1) & 255);
-    } else {
-      r.blockLeft = static_cast<int16_t>(r.blockLeft - 1);
-    }
-    r.window = (r.window >> 8) | (uint32_t{ReadFileByte()} << 16);
-    r.byteCount += 1;
-  }
-  return code;
-}
-
-bool FileUsedUp() { return Reader.BytesPastEnd > PastEndLimit; }
 
 // Note: once storing has stopped and every row of the picture has been
 // decoded, nothing more the stream holds can be stored or shown, so decoding
@@ -351,11 +169,194 @@ bool FileUsedUp() { return Reader.BytesPastEnd > PastEndLimit; }
 // row, and ESC could not stop it. A well-formed file ends at that point anyway.
 bool NothingMoreToShow() { return Sink.StopLoading && Sink.RowsDone >= View.PicHeight; }
 
+// ---- The decoded grays, waiting for their rows --------------------------------
+
+// Grays are written here string by string and placed from here row by row.
+// Past PendingLimit whatever waits is placed (as part of its row, for rows
+// wider than that) and writing starts again at the front; the room behind
+// takes the longest string and the 8-byte stores that run past its end.
+constexpr uint32_t PendingLimit = 8192;
+struct PendingGrays {
+  uint8_t bytes[PendingLimit + MaxStringLength + 1 + 16];
+};
+PendingGrays Pending;
+
+// Where placing is next due: the row's end, or the end of the room.
+const uint8_t* PlacingDue(const uint8_t* placed) {
+  const uint32_t room = PendingLimit - static_cast<uint32_t>(placed - Pending.bytes);
+  return placed + std::min(RowNeed(), room);
+}
+
+// Places the whole rows waiting, and at the end of the room the rest as part
+// of its row; true when there is nothing more to show.
+[[gnu::noinline]] bool PlaceDue(uint8_t*& out, const uint8_t*& placed, const uint8_t*& due) {
+  placed = PlaceRows(placed, out);
+  if (out >= Pending.bytes + PendingLimit) {
+    PlaceGrays(placed, static_cast<uint32_t>(out - placed));
+    out = Pending.bytes;
+    placed = out;
+  }
+  due = PlacingDue(placed);
+  return NothingMoreToShow();
+}
+
+// ---- The string table ----------------------------------------------------------
+
+// Note: beside the prefix and suffix tables, which stay exactly as the plain
+// decoder keeps them (they carry over to the next picture), each code has a
+// packed entry with its string as gray bytes: the last 1 to 8 grays of the
+// string, and in one word the length, the code that holds the rest of the
+// string in whole chunks of 8, and its first pixel. An entry counts only
+// while its generation is the current one; the generation moves on at every
+// clear code and every picture, and an entry is made current only when its
+// string is exactly what the walk of its chain gives: PrevCode's string was
+// current too. So a slot made again, a chain through a slot left from
+// before, or a code beyond the table always takes the walk.
+//
+//   facts bits  0..15  length in pixels, 1..4096
+//              16..31  chunk prefix: the code whose string is this one
+//                      without its last chunk
+//              32..39  palette index of the first pixel
+//              40..47  its gray
+//              48..63  generation (0: never current)
+struct alignas(16) StringEntry {
+  uint64_t chunk = 0;  // grays of the last 1..8 pixels, first lowest; the rest 0
+  uint64_t facts = 0;
+};
+
+constexpr uint64_t MakeFacts(uint32_t length, uint32_t chunkPrefix, uint32_t first, uint32_t firstGray,
+                             uint32_t generation) {
+  return uint64_t{length} | (uint64_t{chunkPrefix} << 16) | (uint64_t{first} << 32) |
+         (uint64_t{firstGray} << 40) | (uint64_t{generation} << 48);
+}
+constexpr uint32_t LengthOf(uint64_t facts) { return static_cast<uint16_t>(facts); }
+constexpr uint16_t ChunkPrefixOf(uint64_t facts) { return static_cast<uint16_t>(facts >> 16); }
+constexpr uint8_t FirstOf(uint64_t facts) { return static_cast<uint8_t>(facts >> 32); }
+constexpr uint8_t FirstGrayOf(uint64_t facts) { return static_cast<uint8_t>(facts >> 40); }
+constexpr uint16_t GenerationOf(uint64_t facts) { return static_cast<uint16_t>(facts >> 48); }
+
+struct StringTableState {
+  StringEntry entries[LzwTableSize];
+  uint16_t current = 0;  // the generation now; entries of others count for nothing
+};
+StringTableState Strings;
+
+// A new generation: every entry is forgotten but the single pixels, which
+// are made current when strings are noted at all (single pixels and table
+// entries then never share a code).
+uint16_t NextGeneration(uint16_t colorMask, bool noteStrings) {
+  StringTableState& t = Strings;
+  if (++t.current == 0) {
+    for (StringEntry& e : t.entries) e.facts = 0;
+    t.current = 1;
+  }
+  if (noteStrings) {
+    const uint8_t* const tone = Tone.ToneTable;
+    for (uint32_t c = 0; c <= colorMask; ++c) t.entries[c] = {tone[c], MakeFacts(1, 0, c, tone[c], t.current)};
+  }
+  return t.current;
+}
+
+// The entry a code makes: the string decoded before it (prevChunk and
+// prevFacts, of prevCode) and the first gray of its own string, which goes
+// into the last chunk or into a chunk of its own. It is current when that
+// string was (prevFacts is 0 when it was not).
+// Note: a current string is at most 4096 - FirstFreeCode + 1 pixels long
+// (each entry of a generation adds one), so one more always fits.
+[[gnu::always_inline]] inline StringEntry Extend(uint64_t prevChunk, uint64_t prevFacts, uint16_t prevCode,
+                                                 uint8_t gray) {
+  const uint32_t k = prevFacts & 7u;
+  const uint64_t chunk = (k != 0 ? prevChunk : 0) | (uint64_t{gray} << (8 * k));
+  uint64_t facts = prevFacts + 1;
+  if (k == 0) facts = (facts & ~(uint64_t{0xFFFF} << 16)) | (uint64_t{prevCode} << 16);
+  return {chunk, facts};
+}
+
+void StoreChunk(uint8_t* to, uint64_t chunk) {
+  if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap64(chunk);
+  std::memcpy(to, &chunk, sizeof chunk);
+}
+
+// Writes a current entry's string at to, last chunk first. Writes up to 7
+// bytes past its end, which the next string writes over.
+[[gnu::always_inline]] inline void WriteString(uint8_t* to, const StringEntry& e, const StringEntry* table) {
+  const uint32_t length = LengthOf(e.facts);
+  if (length <= 8) [[likely]] {
+    StoreChunk(to, e.chunk);
+    return;
+  }
+  uint32_t at = (length - 1u) & ~7u;
+  StoreChunk(to + at, e.chunk);
+  for (uint16_t code = ChunkPrefixOf(e.facts); at != 0;) {
+    at -= 8;
+    const StringEntry& f = table[code];
+    StoreChunk(to + at, f.chunk);
+    code = ChunkPrefixOf(f.facts);
+  }
+}
+
+// The walk as the decoder defines it: suffixes pushed while the walk code is
+// above ColorMask, at most WalkLimit of them, the first pixel in front.
+// Writes the string's grays at to and returns its length; first is set to
+// the first pixel's palette index.
+[[gnu::noinline]] uint32_t WalkString(uint16_t walk, uint16_t colorMask, uint8_t* to, uint8_t& first) {
+  const uint16_t* const prefix = Lzw.PrefixTable;
+  const uint8_t* const suffix = Lzw.SuffixTable;
+  const uint8_t* const tone = Tone.ToneTable;
+  uint8_t* const stackEnd = Lzw.PixelStack + LzwTableSize;
+  uint8_t* top = stackEnd;
+  for (uint32_t steps = 0; walk > colorMask && steps < WalkLimit; ++steps) {
+    *--top = suffix[walk];
+    walk = prefix[walk];
+  }
+  first = static_cast<uint8_t>(walk & colorMask);
+  to[0] = tone[first];
+  const uint32_t pushed = static_cast<uint32_t>(stackEnd - top);
+  for (uint32_t i = 0; i < pushed; ++i) to[1 + i] = tone[top[i]];
+  return pushed + 1;
+}
+
+// ---- The plain code reader -------------------------------------------------------
+
+// One code, the window moved on byte by byte through ReadFileByte.
+uint16_t TakeCode(CodeReaderState& r, uint8_t width, uint16_t mask) {
+  const uint16_t code = static_cast<uint16_t>((r.CodeWindow >> (r.BitCount & 7)) & mask);
+  r.BitCount += width;
+  // Note: "BitCount shr 3 > ByteCount" is tested as a difference of the two
+  // counts, the same for any stream below 512 MB, so a count that wraps
+  // around 32 bits cannot stall the window.
+  while (r.BitCount - (r.ByteCount << 3) >= 8) {
+    if (r.BlockLeft == 0) {
+      // A length byte; the byte shifted in next already counts, and a length
+      // of 0 met here stands for a block of 256 bytes.
+      r.BlockLeft = static_cast<int16_t>((ReadFileByte() - 1) & 255);
+    } else {
+      r.BlockLeft = static_cast<int16_t>(r.BlockLeft - 1);
+    }
+    r.CodeWindow = (r.CodeWindow >> 8) | (uint32_t{ReadFileByte()} << 16);
+    r.ByteCount += 1;
+  }
+  return code;
+}
+
+// ---- The staged code reader --------------------------------------------------------
+
+// The code at bit p of the stage: its first three bytes are staged, the
+// other five of the load are read but masked off.
+[[gnu::always_inline]] inline uint16_t StagedCode(const uint8_t* bytes, uint32_t p, uint16_t mask) {
+  uint64_t word;
+  std::memcpy(&word, bytes + (p >> 3), sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return static_cast<uint16_t>((word >> (p & 7)) & mask);
+}
+
 }  // namespace
 
 void ResetLzwDecoder() {
-  for (DecodeHistory::Noted& n : History.noted) n = {};
-  History.current = 0;
+  // Note: the string table is left as it is: its generation only moves on,
+  // so no entry made before the reset is ever current again, and a reset
+  // (at every program start) does not touch its 64 KB.
+  ResetCodeStage();
   CodeReader = CodeReaderState{};
   Lzw = LzwDecoderState{};
   Sink = PixelSinkState{};
@@ -391,8 +392,9 @@ void StartCodeReader() {
   reader.BitCount = 0;
   reader.ByteCount = 0;
   // Note: a first sub-block shorter than three bytes starts BlockLeft below
-  // zero, and no later length byte is recognised; every byte still comes
-  // through ReadFileByte, so nothing is read outside a buffer.
+  // zero, and no length byte is recognised until the 16-bit count has come
+  // round to 0; every byte still comes through the reader's buffer, so
+  // nothing is read outside it.
   reader.BlockLeft = static_cast<int16_t>(ReadFileByte() - 3);
   const uint32_t b0 = ReadFileByte();
   const uint32_t b1 = ReadFileByte();
@@ -400,12 +402,7 @@ void StartCodeReader() {
   reader.CodeWindow = b0 | (b1 << 8) | (b2 << 16);
 }
 
-uint16_t ReadCode() {
-  CodeCursor r = LoadCodeReader();
-  const uint16_t code = TakeCode(r);
-  SaveCodeReader(r);
-  return code;
-}
+uint16_t ReadCode() { return TakeCode(CodeReader, Lzw.CodeWidth, Lzw.CodeMask); }
 
 void EmitPixel(uint8_t gray) {
   if (Sink.StoreOpen) {
@@ -428,132 +425,136 @@ void DecodeImageData() {
   if (Sink.StoreOpen && !RowInsideStore(Sink.y)) Sink.StoreOpen = false;
 
   LzwDecoderState& lzw = Lzw;
-  DecodeHistory& history = History;
   const uint16_t colorMask = Reader.ColorMask;
   const uint16_t clearCode = lzw.ClearCode;
   const uint16_t endCode = lzw.EndCode;
   // Strings are noted only where single pixels and table entries cannot
   // share a code.
   const bool noteStrings = colorMask < clearCode;
+  const uint8_t* const tone = Tone.ToneTable;
+  uint16_t* const prefix = lzw.PrefixTable;
+  uint8_t* const suffix = lzw.SuffixTable;
+  StringEntry* const table = Strings.entries;
   uint16_t nextCode = lzw.NextCode;
   uint16_t widthLimit = lzw.WidthLimit;
   uint16_t prevCode = lzw.PrevCode;
   uint8_t firstPixel = lzw.FirstPixel;
-  uint16_t* const prefix = lzw.PrefixTable;
-  uint8_t* const suffix = lzw.SuffixTable;
-  CodeCursor r = LoadCodeReader();
-
-  uint8_t* const bytes = history.bytes;
-  for (uint32_t i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
-  uint8_t* out = bytes + LiteralArea;  // where the next string goes
-  const uint8_t* placed = out;         // the first pixel not yet placed
-  uint32_t rowNeed = RowNeed();
+  uint8_t width = lzw.CodeWidth;
+  uint16_t mask = lzw.CodeMask;
   uint16_t generation = NextGeneration(colorMask, noteStrings);
-  // The string decoded last: where it lies, its length, and whether it is
-  // what a walk of PrevCode gives (a stream that does not begin with a clear
-  // code starts from the previous picture's PrevCode: a walk).
-  uint32_t prevOffset = 0, prevLength = 1;
-  bool prevNoted = false;
+  // Where the width grows: nextCode at or past it.
+  uint32_t growAt = width < MaxCodeWidth ? widthLimit : UINT32_MAX;
+  // The string decoded last, when it is current; 0 when it is not (a stream
+  // that does not begin with a clear code starts from the previous picture's
+  // PrevCode, which is never current).
+  uint64_t prevChunk = 0, prevFacts = 0;
+
+  const uint8_t* const bytes = StartCodeStage();
+  uint32_t p = Stage.startBit;
+  uint32_t limit = StageLimit();
+
+  uint8_t* out = Pending.bytes;  // where the next string goes
+  const uint8_t* placed = out;   // the first gray not yet placed
+  const uint8_t* due = PlacingDue(placed);
+  // Nothing more to show ends decoding before the next code, where the
+  // plain loop looks: the limit sends the loop to its check.
+  if (NothingMoreToShow()) limit = 0;
 
   for (;;) {
-    if (FileUsedUp() || NothingMoreToShow()) break;
-    if (out > bytes + HistorySize) {
-      const uint32_t distance =
-          SlideHistory(static_cast<uint32_t>(out - bytes), static_cast<uint32_t>(placed - bytes));
-      out -= distance;
-      placed -= distance;
-      prevOffset -= distance;
+    // The stage's end, the end of the file (more than three bytes past it
+    // taken), or nothing more to show.
+    if (p >= limit) [[unlikely]] {
+      if (NothingMoreToShow() || !RefillCodeStage(p)) break;
+      limit = StageLimit();
     }
-    uint16_t code = TakeCode(r);
-    if (code == endCode) break;
-    uint8_t* const start = out;
-
-    if (code == clearCode) {
-      r.width = lzw.StartWidth;
-      widthLimit = static_cast<uint16_t>(1u << r.width);
-      r.mask = static_cast<uint16_t>(widthLimit - 1);
+    uint16_t code = StagedCode(bytes, p, mask);
+    p += width;
+    // Codes are at most 12 bits, so every table index below is < 4096.
+    const StringEntry e = table[code];
+    if (GenerationOf(e.facts) == generation) [[likely]] {
+      // A string of this generation, single pixels included.
+      firstPixel = FirstOf(e.facts);
+      if (nextCode < LzwTableSize) {
+        prefix[nextCode] = prevCode;
+        suffix[nextCode] = firstPixel;
+        table[nextCode] = Extend(prevChunk, prevFacts, prevCode, FirstGrayOf(e.facts));
+        ++nextCode;
+      }
+      WriteString(out, e, table);
+      out += LengthOf(e.facts);
+      prevChunk = e.chunk;
+      prevFacts = e.facts;
+    } else if (code == endCode) {
+      break;
+    } else if (code == clearCode) {
+      width = lzw.StartWidth;
+      widthLimit = static_cast<uint16_t>(1u << width);
+      mask = static_cast<uint16_t>(widthLimit - 1);
+      growAt = width < MaxCodeWidth ? widthLimit : UINT32_MAX;
       nextCode = lzw.FirstFreeCode;
       generation = NextGeneration(colorMask, noteStrings);
-      if (FileUsedUp()) break;
-      code = TakeCode(r);
+      if (p >= limit) {
+        if (!RefillCodeStage(p)) break;
+        limit = StageLimit();
+      }
+      code = StagedCode(bytes, p, mask);
+      p += width;
       prevCode = code;
       firstPixel = static_cast<uint8_t>(code & colorMask);
-      *out++ = firstPixel;
-      prevOffset = static_cast<uint32_t>(start - bytes);
-      prevLength = 1;
-      prevNoted = noteStrings && code <= colorMask;
-      if (static_cast<uint32_t>(out - placed) >= rowNeed) {
-        placed = PlaceRows(placed, out);
-        rowNeed = RowNeed();
-      }
+      *out++ = tone[firstPixel];
+      const bool current = noteStrings && code <= colorMask;
+      prevChunk = table[firstPixel].chunk;
+      prevFacts = current ? table[firstPixel].facts : 0;
+      if (out >= due && PlaceDue(out, placed, due)) limit = 0;
       if (Sink.StopLoading || code == endCode) break;
       continue;
-    }
-
-    // Codes are at most 12 bits, so every table index below is < 4096.
-    uint32_t length;
-    bool noted;
-    if (code < nextCode) {
-      // The code's own string.
-      const DecodeHistory::Noted entry = history.noted[code];
-      if (entry.generation == generation) {
-        const uint8_t* const from = bytes + entry.offset;
-        length = entry.length;
-        firstPixel = *from;
-        CopyString(out, from, length);
-        noted = true;
-      } else {
-        length = WalkString(code, colorMask, out);
-        firstPixel = *out;
-        noted = false;
-      }
-    } else {
-      // PrevCode's string and its first pixel once more. The string decoded
-      // last lies right before, so it is copied from there when it is what
-      // the walk gives. The entry made below is this very string only when
-      // the code is NextCode itself.
-      if (prevNoted) {
-        firstPixel = *(out - prevLength);
-        CopyString(out, out - prevLength, prevLength);
-        length = prevLength;
-      } else {
-        length = WalkString(prevCode, colorMask, out);
-        firstPixel = *out;
-      }
-      out[length++] = firstPixel;
-      noted = prevNoted && code == nextCode;
-    }
-    out += length;
-    if (static_cast<uint32_t>(out - placed) >= rowNeed) {
-      placed = PlaceRows(placed, out);
-      rowNeed = RowNeed();
-    }
-
-    if (nextCode < LzwTableSize) {
+    } else if (code == nextCode && GenerationOf(prevFacts) == generation) {
+      // The code just being defined: PrevCode's string and its first pixel
+      // once more, which is the entry made now.
+      firstPixel = FirstOf(prevFacts);
+      const StringEntry n = Extend(prevChunk, prevFacts, prevCode, FirstGrayOf(prevFacts));
       prefix[nextCode] = prevCode;
       suffix[nextCode] = firstPixel;
-      // PrevCode's string and this string's first pixel lie side by side.
-      const bool fits = prevNoted && prevLength < MaxStringLength;
-      history.noted[nextCode] = {prevOffset, static_cast<uint16_t>(prevLength + 1),
-                                 static_cast<uint16_t>(fits ? generation : 0)};
+      table[nextCode] = n;
       ++nextCode;
+      WriteString(out, n, table);
+      out += LengthOf(n.facts);
+      prevChunk = n.chunk;
+      prevFacts = n.facts;
+    } else {
+      // The walk: the code's own string, or (the code just being defined, or
+      // any code beyond it) PrevCode's string and its first pixel once more.
+      uint32_t length;
+      if (code < nextCode) {
+        length = WalkString(code, colorMask, out, firstPixel);
+      } else {
+        length = WalkString(prevCode, colorMask, out, firstPixel);
+        out[length++] = tone[firstPixel];
+      }
+      if (nextCode < LzwTableSize) {
+        prefix[nextCode] = prevCode;
+        suffix[nextCode] = firstPixel;
+        table[nextCode] = Extend(prevChunk, prevFacts, prevCode, tone[firstPixel]);
+        ++nextCode;
+      }
+      out += length;
+      prevFacts = 0;
     }
     prevCode = code;
-    prevOffset = static_cast<uint32_t>(start - bytes);
-    prevLength = length;
-    prevNoted = noted;
-    if (nextCode >= widthLimit && r.width < MaxCodeWidth) {
-      r.width += 1;
+    if (nextCode >= growAt) [[unlikely]] {
+      width += 1;
       widthLimit = static_cast<uint16_t>(widthLimit << 1);
-      r.mask = static_cast<uint16_t>(widthLimit - 1);
+      mask = static_cast<uint16_t>(widthLimit - 1);
+      growAt = width < MaxCodeWidth ? widthLimit : UINT32_MAX;
     }
+    if (out >= due && PlaceDue(out, placed, due)) limit = 0;
   }
 
-  // The pixels of a row that decoding did not finish.
-  PlacePixels(placed, static_cast<uint32_t>(out - placed));
-  SaveCodeReader(r);
-  lzw.CodeWidth = r.width;
-  lzw.CodeMask = r.mask;
+  // The grays of a row that decoding did not finish.
+  PlaceGrays(placed, static_cast<uint32_t>(out - placed));
+  FinishCodeStage(p);
+  lzw.CodeWidth = width;
+  lzw.CodeMask = mask;
   lzw.WidthLimit = widthLimit;
   lzw.NextCode = nextCode;
   lzw.PrevCode = prevCode;
