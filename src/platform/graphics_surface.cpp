@@ -326,24 +326,23 @@ void PutLightPixels(int y, int x, const uint8_t* grays, uint32_t count) {
   const int64_t last = std::min<int64_t>(count, c.right - sx + 1);
   if (first >= last) return;
   uint8_t* const row = ActiveRows(s)[sy];
-  for (int64_t i = first; i < last; i += 8) {
-    const int64_t n = std::min<int64_t>(8, last - i);
-    uint8_t bits;
-    if (n == 8) {
-      bits = LightBits(grays + i);
-    } else {
-      uint8_t eight[8] = {};
-      std::memcpy(eight, grays + i, static_cast<size_t>(n));
-      bits = LightBits(eight);
-    }
-    if (bits == 0) continue;
-    // Lit pixels only ever set bits, so the bytes are merged by OR.
-    const int64_t at = sx + i, byte = at >> 3;
-    const int shift = static_cast<int>(at & 7);
+  // Lit pixels only ever set bits, so the bytes are merged by OR; eight
+  // pixels make one byte, which straddles two screen bytes unless the first
+  // pixel starts a byte. Every group but the last has a screen byte after it.
+  const int shift = static_cast<int>((sx + first) & 7);
+  int64_t byte = (sx + first) >> 3;
+  int64_t i = first;
+  for (; i + 8 < last; i += 8, ++byte) {
+    const unsigned bits = LightBits(grays + i);
     row[byte] = static_cast<uint8_t>(row[byte] | (bits >> shift));
-    if (shift != 0 && byte + 1 < PageRowBytes) {
-      row[byte + 1] = static_cast<uint8_t>(row[byte + 1] | (bits << (8 - shift)));
-    }
+    row[byte + 1] = static_cast<uint8_t>(row[byte + 1] | ((bits << 8) >> shift));
+  }
+  uint8_t eight[8] = {};
+  std::memcpy(eight, grays + i, static_cast<size_t>(last - i));
+  const unsigned bits = LightBits(eight);
+  row[byte] = static_cast<uint8_t>(row[byte] | (bits >> shift));
+  if (shift != 0 && byte + 1 < PageRowBytes) {
+    row[byte + 1] = static_cast<uint8_t>(row[byte + 1] | ((bits << 8) >> shift));
   }
 }
 
