@@ -124,19 +124,27 @@ void DrawLine(SurfaceState& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     if (Inside(c, x1, y1)) Plot(rows, x1, y1, lit);
     return;
   }
+  // A straight line (dMinor 0: the progress marks, the frame's sides) keeps
+  // its minor coordinate: inside the clip or not, once for all its steps.
+  if (dMinor == 0) {
+    const int64_t minorLo = xMajor ? c.top : c.left, minorHi = xMajor ? c.bottom : c.right;
+    if (minor1 < minorLo || minor1 > minorHi) return;
+    for (int64_t major = major1 + first; major <= major1 + last; ++major) {
+      if (xMajor) {
+        Plot(rows, major, minor1, lit);
+      } else {
+        Plot(rows, minor1, major, lit);
+      }
+    }
+    return;
+  }
   // Offset of step i: floor((2 i dMinor + dMajor) / (2 dMajor)), kept as a
   // quotient and a remainder from the first step on.
-  // A straight line (dMinor 0, the progress marks and the frame sides) has
-  // offset 0 at every step: the wide division is left out for it.
   const int64_t denominator = 2 * dMajor;
-  int64_t offset = 0;
-  int64_t remainder = dMajor;
-  if (dMinor != 0) {
-    __extension__ typedef __int128 Wide;
-    const Wide numerator = static_cast<Wide>(2) * first * dMinor + dMajor;
-    offset = static_cast<int64_t>(numerator / denominator);
-    remainder = static_cast<int64_t>(numerator % denominator);
-  }
+  __extension__ typedef __int128 Wide;
+  const Wide numerator = static_cast<Wide>(2) * first * dMinor + dMajor;
+  int64_t offset = static_cast<int64_t>(numerator / denominator);
+  int64_t remainder = static_cast<int64_t>(numerator % denominator);
   for (int64_t i = first; i <= last; ++i) {
     const int64_t major = major1 + i;
     const int64_t minor = minor1 + minorStep * offset;

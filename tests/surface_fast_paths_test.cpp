@@ -1,0 +1,155 @@
+// The surface's quick ways against their plain forms, on both pages over
+// scrambled content, off every edge of the screen and of a viewport, with
+// clipping on and off: PutLightPixels (the live preview's row of dots at
+// once) against PutPixel for each gray of 128 or more, and straight lines
+// (the progress marks, the preview's frame) against PutPixel along them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness/headless_backend.h"
+#include "platform/graphics_surface.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Grays on both sides of 128, irregular, so a bit put one place off shows.
+std::vector<uint8_t> Grays(uint32_t count, uint32_t seed) {
+  std::vector<uint8_t> grays(count);
+  for (uint8_t& g : grays) {
+    seed = seed * 1103515245u + 12345u;
+    const uint8_t pick = static_cast<uint8_t>(seed >> 24);
+    g = pick < 100 ? 127 : pick < 200 ? 128 : pick;
+  }
+  return grays;
+}
+
+// Both pages of irregular, mostly dark content, so a bit set in the wrong
+// place or a byte cleared shows.
+std::vector<uint8_t> Scrambled() {
+  std::vector<uint8_t> bytes(sizeof Surface.pages);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>((seed >> 24) & (seed >> 16));
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> Pages() {
+  const uint8_t* bytes = &Surface.pages[0][0][0];
+  return std::vector<uint8_t>(bytes, bytes + sizeof Surface.pages);
+}
+
+// Empty when the pages are the same, else the first byte that differs.
+std::string FirstDifference(const std::vector<uint8_t>& have, const std::vector<uint8_t>& want) {
+  for (size_t i = 0; i < have.size(); ++i)
+    if (have[i] != want[i])
+      return "page " + std::to_string(i / (ScreenHeight * PageRowBytes)) + ", row " +
+             std::to_string(i / PageRowBytes % ScreenHeight) + ", byte " + std::to_string(i % PageRowBytes) +
+             ": have " + std::to_string(have[i]) + ", want " + std::to_string(want[i]);
+  return {};
+}
+
+struct PreviewRun {
+  const char* name;
+  int page;
+  ViewSettings view;
+  int y;
+  std::vector<int> xs;
+  std::vector<uint32_t> counts;
+};
+
+TEST(LivePreviewTest, PutLightPixelsLightsWhatPutPixelWould) {
+  ResetHeadlessBackend({}, ".", false, false);
+  const ViewSettings screen{};
+  const ViewSettings box{101, 40, 333, 200, true};
+  const ViewSettings boxUnclipped{101, 40, 333, 200, false};
+  std::vector<int> xs;
+  for (int x = -20; x < 24; ++x) xs.push_back(x);
+  for (int x : {100, 199, 200, 201, 640, 700, 711, 712, 713, 719, 720, 5000}) xs.push_back(x);
+  const std::vector<uint32_t> counts = {1, 2, 7, 8, 9, 15, 16, 17, 63, 320, 719, 720, 721, 2000};
+  const PreviewRun runs[] = {
+      {"whole screen, page 0", 0, screen, 17, xs, counts},
+      {"whole screen, page 1, last row", 1, screen, 347, xs, counts},
+      {"clipped to a viewport", 0, box, 5, xs, counts},
+      {"a viewport, clipping off", 1, boxUnclipped, 300, xs, counts},
+      {"above and below the screen", 0, screen, -1, {0, 3}, {720}},
+      {"below the screen", 0, screen, 348, {0, 3}, {720}},
+  };
+  const std::vector<uint8_t> scrambled = Scrambled();
+  InitGraph();
+  for (const PreviewRun& run : runs) {
+    for (int x : run.xs) {
+      for (uint32_t count : run.counts) {
+        SCOPED_TRACE(std::string(run.name) + ", x " + std::to_string(x) + ", count " + std::to_string(count));
+        const std::vector<uint8_t> grays = Grays(count, static_cast<uint32_t>(x * 977 + count));
+        SetActivePage(static_cast<int16_t>(run.page));
+        SetViewPort(run.view.left, run.view.top, run.view.right, run.view.bottom, run.view.clip);
+        std::memcpy(Surface.pages, scrambled.data(), scrambled.size());
+        for (uint32_t i = 0; i < count; ++i)
+          if (grays[i] & 0x80) PutPixel(x + static_cast<int>(i), run.y, 1);
+        const std::vector<uint8_t> want = Pages();
+        std::memcpy(Surface.pages, scrambled.data(), scrambled.size());
+        PutLightPixels(run.y, x, grays.data(), count);
+        ASSERT_EQ(FirstDifference(Pages(), want), "");
+      }
+    }
+  }
+}
+
+TEST(StraightLineTest, LinesAlongARowOrColumnLightWhatPutPixelWould) {
+  ResetHeadlessBackend({}, ".", false, false);
+  struct Straight {
+    const char* name;
+    ViewSettings view;
+    int page;
+    int16_t colour;
+  };
+  const Straight settings[] = {
+      {"whole screen, page 0", {}, 0, 1},
+      {"whole screen, page 1, colour 0", {}, 1, 0},
+      {"clipped to a viewport", {101, 40, 333, 200, true}, 0, 1},
+      {"a viewport, clipping off", {101, 40, 333, 200, false}, 1, 1},
+  };
+  // End points on, beside and far off the screen and the viewport.
+  const int spots[] = {-100000, -3, 0, 7, 40, 101, 333, 347, 719, 720, 3000};
+  const std::vector<uint8_t> scrambled = Scrambled();
+  InitGraph();
+  for (const Straight& s : settings) {
+    SetActivePage(static_cast<int16_t>(s.page));
+    SetViewPort(s.view.left, s.view.top, s.view.right, s.view.bottom, s.view.clip);
+    SetColor(s.colour);
+    for (int from : spots)
+      for (int to : spots)
+        for (int across : {-1, 5, 200, 347, 400}) {
+          for (bool vertical : {false, true}) {
+            SCOPED_TRACE(std::string(s.name) + (vertical ? ", column " : ", row ") + std::to_string(across) +
+                         " from " + std::to_string(from) + " to " + std::to_string(to));
+            // PutPixel only where the line can reach the screen, so far-off
+            // end points cost nothing here either.
+            std::memcpy(Surface.pages, scrambled.data(), scrambled.size());
+            for (int64_t at = std::max(std::min(from, to), -1000); at <= std::min(std::max(from, to), 1000); ++at)
+              if (vertical) {
+                PutPixel(across, static_cast<int>(at), s.colour);
+              } else {
+                PutPixel(static_cast<int>(at), across, s.colour);
+              }
+            const std::vector<uint8_t> want = Pages();
+            std::memcpy(Surface.pages, scrambled.data(), scrambled.size());
+            if (vertical) {
+              Line(across, from, across, to);
+            } else {
+              Line(from, across, to, across);
+            }
+            ASSERT_EQ(FirstDifference(Pages(), want), "");
+          }
+        }
+  }
+}
+
+}  // namespace
