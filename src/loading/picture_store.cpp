@@ -39,13 +39,19 @@ void SizePictureStore() {
     // Note: a page the pool cannot supply although the budget has room ends
     // the sizing like a full pool, so the pages held stay without gaps.
     if (page == nullptr) break;
-    // Note: pages are cleared when taken, so a byte nobody wrote (the row
-    // below the last held row, rows past PicHeight, rows never decoded)
-    // reads as black, the same on every run.
-    std::memset(page, 0, PageSize);
     Store.PageTable[i] = page;
     Store.LastPage = static_cast<int16_t>(i);
     bytes += PageSize;
+  }
+  // Note: pages are cleared when taken, so a byte nobody wrote (the row
+  // below the last held row, rows past PicHeight, rows never decoded) reads
+  // as black, the same on every run. Pages that lie one after another, as
+  // the pool hands them out, are cleared in one go.
+  for (int32_t i = 0; i <= Store.LastPage;) {
+    int32_t run = 1;
+    while (i + run <= Store.LastPage && Store.PageTable[i + run] == Store.PageTable[i] + run * PageSize) ++run;
+    std::memset(Store.PageTable[i], 0, static_cast<size_t>(run) * PageSize);
+    i += run;
   }
 
   // One row less than the whole rows that fit.
