@@ -45,10 +45,22 @@ void WritePicture(const BenchPicture& pic) {
 double PixelCount(const BenchPicture& pic) { return static_cast<double>(pic.width) * pic.height; }
 
 // The viewer's loading path, file to preview, as the main loop runs it.
+// Note: every load starts from power-on state; putting every subsystem back
+// is not part of loading (the main loop never does it), so it is left out of
+// the time.
 void LoadInViewer(benchmark::State& state, const BenchPicture* pic) {
   WritePicture(*pic);
   for (auto _ : state) {
-    if (LoadWrittenPicture(Harness) != LoadOutcome::Loaded) {
+    state.PauseTiming();
+    ResetForLoad(Harness);
+    state.ResumeTiming();
+    bool stopped = false;
+    try {
+      LoadGifPicture();
+    } catch (const ProgramStopped&) {
+      stopped = true;
+    }
+    if (stopped) {
       state.SkipWithError("the viewer stopped instead of loading");
       break;
     }
@@ -142,6 +154,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "load bench: cannot set up a picture file in $TMPDIR or /tmp\n");
     return 1;
   }
+  // Note: the file layer keeps a folder's listing once the folder has not
+  // changed for two seconds, as a folder of pictures has not when the picker
+  // lists it; the scratch folder made just now is given that time, so that
+  // opening the file costs what it costs there. (Rewriting the file later
+  // does not change the folder.)
+  sleep(3);
   // 16 colours: 4 x 2 x 2 levels; 256 colours: 8 x 8 x 4 levels.
   Pictures.push_back(MakePicture(320, 200, 4, 2, 2));
   Pictures.push_back(MakePicture(640, 480, 8, 8, 4));

@@ -28,6 +28,11 @@ for name in "${names[@]}"; do
 done
 
 need_packages "${packages[@]}"
+# Scratch files (the loading benchmark's picture) go into a folder of the
+# build's own unless TMPDIR names another: where other programs keep
+# changing /tmp, the file layer would list it again at every open.
+mkdir -p build-bench/scratch
+export TMPDIR="${TMPDIR:-$PWD/build-bench/scratch}"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON \
   -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF >/dev/null
 cmake --build build-bench --target "${targets[@]}" -j "$(build_jobs)"
