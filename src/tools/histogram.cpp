@@ -5,7 +5,6 @@
 #include "tools/histogram.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "loading/loading_screen.h"
@@ -41,8 +40,10 @@ void DrawScales() {
 
 // Adds the grays of count pixels from pixelIndex on to the bins, a page at a
 // time; a page not held counts its pixels as black, as ReadGray reads them.
-// Four sets of bins take turns, so that a run of one gray does not wait on
-// its own count; they are added up at the end.
+// Eight sets of bins take turns, so that a run of one gray does not wait on
+// its own count; they are added up at the end. Eight grays are read before
+// any of their counts is written, which the compiler could not otherwise
+// reorder (a count might be one of the grays, as far as it knows).
 void CountRun(const PictureStoreState& store, uint32_t pixelIndex, uint32_t count,
               uint32_t (&bins)[8][256]) {
   while (count > 0) {
@@ -53,16 +54,16 @@ void CountRun(const PictureStoreState& store, uint32_t pixelIndex, uint32_t coun
     } else {
       uint32_t i = 0;
       for (; i + 8 <= length; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, grays + i, sizeof eight);
-        ++bins[0][eight & 0xFF];
-        ++bins[1][(eight >> 8) & 0xFF];
-        ++bins[2][(eight >> 16) & 0xFF];
-        ++bins[3][(eight >> 24) & 0xFF];
-        ++bins[4][(eight >> 32) & 0xFF];
-        ++bins[5][(eight >> 40) & 0xFF];
-        ++bins[6][(eight >> 48) & 0xFF];
-        ++bins[7][eight >> 56];
+        const uint8_t g0 = grays[i], g1 = grays[i + 1], g2 = grays[i + 2], g3 = grays[i + 3];
+        const uint8_t g4 = grays[i + 4], g5 = grays[i + 5], g6 = grays[i + 6], g7 = grays[i + 7];
+        ++bins[0][g0];
+        ++bins[1][g1];
+        ++bins[2][g2];
+        ++bins[3][g3];
+        ++bins[4][g4];
+        ++bins[5][g5];
+        ++bins[6][g6];
+        ++bins[7][g7];
       }
       for (; i < length; ++i) ++bins[0][grays[i]];
     }
