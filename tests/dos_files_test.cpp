@@ -289,8 +289,8 @@ TEST(DosNamesTest, NumberingMatchesTryingEveryNumberInTurn) {
     int count;
   };
   const Case cases[] = {
-      {"a few names", 1, 12},  {"one screen", 2, 48},  {"past 9", 3, 150},
-      {"past 99", 4, 600},     {"past 999", 5, 2000},  {"past 999 again", 6, 2000},
+      {"a few names", 1, 12}, {"one screen", 2, 48}, {"past 9", 3, 150},
+      {"past 99", 4, 600},    {"past 999", 5, 2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

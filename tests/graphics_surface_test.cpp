@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,9 @@ void ModelPutImage(SurfaceState& s, int x, int y, const uint8_t* buffer, size_t 
   SurfaceState model = before;
   PutImage(toX, toY, have.data(), size);
   ModelPutImage(model, toX, toY, want.data(), size);
+  if (std::memcmp(Surface.pages, model.pages, sizeof model.pages) == 0) {
+    return ::testing::AssertionSuccess();
+  }
   for (int page = 0; page < 2; ++page) {
     for (int y = 0; y < ScreenHeight; ++y) {
       for (int b = 0; b < PageRowBytes; ++b) {

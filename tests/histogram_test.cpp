@@ -18,7 +18,6 @@
 #include "harness/headless_backend.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
-#include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/status_line.h"
 #include "shell/main_loop.h"
@@ -255,11 +254,11 @@ TEST_F(HistogramTest, PageRunsMatchThePixelByPixelModel) {
     const char* name;
     int32_t width, height;
     uint32_t budget;  // 0: the default
-    int32_t rowsHeld;  // 0 and up; -2: as the store sizes them
+    int32_t rowsHeld;  // or StoreRowsAsSized
     int16_t colOffset, rowOffset;
     bool statusShown, released;
   };
-  constexpr int32_t Sized = -2;
+  constexpr int32_t Sized = StoreRowsAsSized;
   const Case cases[] = {
       {"1 wide", 1, 400, 0, Sized, 0, 0, true, false},
       {"3 wide", 3, 400, 0, Sized, 0, 5, true, false},
@@ -282,16 +281,8 @@ TEST_F(HistogramTest, PageRunsMatchThePixelByPixelModel) {
       SCOPED_TRACE(::testing::Message()
                    << c.name << ", cells " << cellWidth << " x " << cellHeight);
       SetUp();
-      if (c.budget != 0) ResetPool(c.budget);
-      View.PicWidth = c.width;
-      View.PicHeight = c.height;
-      SizePictureStore();
-      if (c.rowsHeld != Sized) View.RowsHeld = c.rowsHeld;
-      uint32_t seed = static_cast<uint32_t>(c.width * 7 + cellWidth);
-      for (uint32_t i = 0; i < static_cast<uint32_t>(Store.LastPage + 1) * PageSize; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        WriteGray(i, static_cast<uint8_t>(seed >> 16));
-      }
+      MakeScrambledStore(c.width, c.height, c.budget, c.rowsHeld,
+                         static_cast<uint32_t>(c.width * 7 + cellWidth));
       if (c.released) ReleasePictureStore();
       SetView(cellWidth, cellHeight, c.colOffset, c.rowOffset, c.statusShown);
       Store.PixelIndex = 12345;  // left as it is when no row is counted

@@ -431,15 +431,6 @@ void ModelMirror(int32_t lastRow = INT32_MAX) {
   }
 }
 
-// Pseudo-random grays in every byte of the store, so that a pixel taken from
-// the wrong place shows.
-void ScrambleStore(uint32_t seed) {
-  for (size_t i = 0; i < StoreBytes(); ++i) {
-    seed = seed * 1103515245u + 12345u;
-    WriteGray(static_cast<uint32_t>(i), static_cast<uint8_t>(seed >> 16));
-  }
-}
-
 // Widths odd and even, below, at and across the 256-byte pages; stores that
 // hold the whole picture, a part of it (a small memory budget), rows held set
 // past the pages or to the edge values; keysBefore other keys and then ESC,
@@ -451,22 +442,23 @@ TEST_F(ReduceMirrorTest, PageRunsMatchThePixelByPixelModel) {
     const char* name;
     int32_t width, height;
     uint32_t budget;        // 0: the default
-    int32_t rowsHeld;       // RowsAsGiven: as the store sizes them
+    int32_t rowsHeld;       // or StoreRowsAsSized
     int keysBefore;         // -1: no key typed
   };
+  constexpr int32_t Sized = StoreRowsAsSized;
   const Case cases[] = {
-      {"1 wide", 1, 40, 0, RowsAsGiven, -1},
-      {"2 wide", 2, 40, 0, RowsAsGiven, -1},
-      {"3 wide, odd rows", 3, 41, 0, RowsAsGiven, -1},
-      {"255 wide", 255, 30, 0, RowsAsGiven, -1},
-      {"256 wide", 256, 30, 0, RowsAsGiven, -1},
-      {"257 wide", 257, 31, 0, RowsAsGiven, -1},
-      {"513 wide", 513, 20, 0, RowsAsGiven, -1},
-      {"640 x 480", 640, 480, 0, RowsAsGiven, -1},
-      {"641 wide, stopped after 7 rows", 641, 50, 0, RowsAsGiven, 7},
-      {"1000 wide, stopped at once", 1000, 9, 0, RowsAsGiven, 0},
-      {"4000 wide", 4000, 7, 0, RowsAsGiven, -1},
-      {"partial store", 301, 400, MemoryReserve + 40 * PageSize, RowsAsGiven, -1},
+      {"1 wide", 1, 40, 0, Sized, -1},
+      {"2 wide", 2, 40, 0, Sized, -1},
+      {"3 wide, odd rows", 3, 41, 0, Sized, -1},
+      {"255 wide", 255, 30, 0, Sized, -1},
+      {"256 wide", 256, 30, 0, Sized, -1},
+      {"257 wide", 257, 31, 0, Sized, -1},
+      {"513 wide", 513, 20, 0, Sized, -1},
+      {"640 x 480", 640, 480, 0, Sized, -1},
+      {"641 wide, stopped after 7 rows", 641, 50, 0, Sized, 7},
+      {"1000 wide, stopped at once", 1000, 9, 0, Sized, 0},
+      {"4000 wide", 4000, 7, 0, Sized, -1},
+      {"partial store", 301, 400, MemoryReserve + 40 * PageSize, Sized, -1},
       {"rows held past the pages", 77, 400, MemoryReserve + 9 * PageSize, 60, -1},
       {"rows held past the pages, even", 78, 400, MemoryReserve + 9 * PageSize, 61, -1},
       {"no rows held", 50, 20, 0, -1, -1},
@@ -485,12 +477,8 @@ TEST_F(ReduceMirrorTest, PageRunsMatchThePixelByPixelModel) {
     for (const Command& command : commands) {
       SCOPED_TRACE(std::string(c.name) + ", " + command.name);
       ResetAllState();
-      if (c.budget != 0) ResetPool(c.budget);
-      View.PicWidth = c.width;
-      View.PicHeight = c.height;
-      SizePictureStore();
-      if (c.rowsHeld != RowsAsGiven) View.RowsHeld = c.rowsHeld;
-      ScrambleStore(static_cast<uint32_t>(c.width * 31 + c.height));
+      MakeScrambledStore(c.width, c.height, c.budget, c.rowsHeld,
+                         static_cast<uint32_t>(c.width * 31 + c.height));
       const ViewState view = View;
       const std::vector<uint8_t> before = AllBytes();
 
