@@ -4,7 +4,6 @@
 // their first letters all need aliases numbered past 9, 99 and 999; 8.3 names
 // need none, and list the same folder size as the reference.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -101,11 +100,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("listing/10000-short-names", FirstScreen, &shortFolder)
       ->Unit(benchmark::kMillisecond);
-  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                              : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter);
-  benchmark::Shutdown();
+  RunBenchmarksWithTable(PrintTable);
   std::error_code ec;
   std::filesystem::remove_all(FolderRoot, ec);
   return 0;

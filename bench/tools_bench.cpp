@@ -5,7 +5,6 @@
 // histogram (G) in counted pixels per second; reduce (R) and mirror (F) in
 // held pixels per second.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,12 +46,6 @@ bool PictureHeld(benchmark::State& state) {
   if (View.RowsHeld >= PictureHeight - 1) return true;
   state.SkipWithError("the store does not hold the picture");
   return false;
-}
-
-// The pixels one run handles: as a rate, and as they are for the table.
-void CountPixels(benchmark::State& state, double pixels) {
-  state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["per_run"] = pixels;
 }
 
 // Bands 0 to LastBand, with the redraw cycle's keyboard look after each.
@@ -220,10 +213,6 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("histogram/3x2", HistogramOfViewport, 3, 2)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("reduce", Reduce)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("mirror", Mirror)->Unit(benchmark::kMicrosecond);
-  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                              : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter);
-  benchmark::Shutdown();
+  RunBenchmarksWithTable(PrintTable);
   return 0;
 }
