@@ -5,7 +5,6 @@
 // table at the end gives the viewer's rate over giflib's for each picture.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,11 +169,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("giflib/" + pic.name).c_str(), DecodeWithGiflib, &pic)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("read/" + pic.name).c_str(), ReadFileOnly, &pic)->Unit(benchmark::kMicrosecond);
   }
-  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                              : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
+  RunBenchmarksWithTable(PrintRatios);
   CloseLoadFolder(Harness);
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -45,3 +46,19 @@ class MedianReporter : public benchmark::ConsoleReporter {
  private:
   std::set<std::string> medians;
 };
+
+// The pixels one run handles: as a rate, and as they are for the table.
+inline void CountPixels(benchmark::State& state, double pixels) {
+  state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["per_run"] = pixels;
+}
+
+// Runs the registered benchmarks through a MedianReporter (in colour on a
+// terminal), prints the program's table from it and shuts the library down.
+inline void RunBenchmarksWithTable(void (*printTable)(const MedianReporter&)) {
+  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printTable(reporter);
+  benchmark::Shutdown();
+}

@@ -4,7 +4,6 @@
 // modes at three cell sizes. Beside it the clearing of the same area, the floor
 // any redraw pays. Rates are screen pixels (720 x StatusTop) per second.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -122,10 +121,6 @@ int main(int argc, char** argv) {
     for (const CellSize& cell : CellSizes)
       benchmark::RegisterBenchmark(RedrawName(mode, cell).c_str(), Redraw, mode, &cell)
           ->Unit(benchmark::kMicrosecond);
-  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                              : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter);
-  benchmark::Shutdown();
+  RunBenchmarksWithTable(PrintTable);
   return 0;
 }

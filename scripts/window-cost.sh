@@ -7,13 +7,16 @@
 # Builds Release programs in build-cost, writes the benchmark photographs
 # (bench-pictures) and, for the 720 x 700 one alone in a folder:
 # - window: starts `duoscope` there, waits for the picker to settle, types
-#   END ENTER and waits until the picture is drawn and the program is idle
+#   END, then ENTER, and waits until the picture is drawn and the program is idle
 #   again; the CPU time of all its threads (schedstat, nanoseconds) between
-#   the two idle points is what the load added. VmHWM is read at the end.
+#   the idle point before ENTER and the one after is what the load added.
+#   A key the picker ignores is typed first, so that the input method's
+#   one-time set-up is not counted.
+#   VmHWM is read at the end.
 # - idle: the CPU time the window program takes in 3 s of waiting for a key.
 # - headless: `duoscope-headless` with the script "END ENTER" against the
-#   empty script, both timed with perf's task-clock over many runs; the
-#   difference is the same load headless.
+#   script "END", both timed with perf's task-clock, 60 runs each in turn;
+#   the difference of the medians is the same load headless.
 # Prints medians and the window's added CPU over the headless load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -70,9 +73,13 @@ for _ in $(seq "$runs"); do
   app=$!
   window=$(timeout 15 xdotool search --sync --name '^Duoscope' | head -n 1)
   xdotool windowfocus --sync "$window"
+  # The first key a program gets makes Xlib set up its input method (the
+  # compose tables are read then); F2, which the picker ignores, pays for
+  # that before the measure starts.
+  xdotool key F2 End
   settle "$app"
   before=$(cpu_ns "$app")
-  xdotool key End Return
+  xdotool key Return
   settle "$app"
   after=$(cpu_ns "$app")
   echo $(((after - before) / 1000)) >>"$work/added"
@@ -85,14 +92,22 @@ for _ in $(seq "$runs"); do
   app=
 done
 
-# The headless load: the same file, END ENTER against nothing typed.
+# The headless load: the same file, END ENTER against END alone, the two
+# runs taken in turn so that the machine's changing speed falls on both.
+printf 'END ENTER\n' >"$work/loaded.script"
+printf 'END\n' >"$work/empty.script"
 task_clock_us() {
-  printf '%s\n' "$1" >"$work/script"
-  perf stat -x, -e task-clock -r 50 build-cost/duoscope-headless --dir "$work/pics" --out "$work" "$work/script" \
+  perf stat -x, -e task-clock build-cost/duoscope-headless --dir "$work/pics" --out "$work" "$1" \
     2>&1 >/dev/null | awk -F, '/task-clock/ { printf "%d\n", $1 * 1000 }'
 }
-loaded=$(task_clock_us "END ENTER")
-empty=$(task_clock_us "")
+: >"$work/loaded"
+: >"$work/empty"
+for _ in $(seq 60); do
+  task_clock_us "$work/loaded.script" >>"$work/loaded"
+  task_clock_us "$work/empty.script" >>"$work/empty"
+done
+loaded=$(median <"$work/loaded")
+empty=$(median <"$work/empty")
 headless=$((loaded - empty))
 
 added=$(median <"$work/added")

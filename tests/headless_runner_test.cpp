@@ -486,4 +486,25 @@ TEST(HeadlessProgramTest, ScriptFromStandardInputWithSnapshotsInOut) {
   EXPECT_TRUE(FileExists(work.File("snaps/final.txt")));
 }
 
+// --gif89a reaches the viewer from the command line. The file is the
+// one-pixel picture of the window test with the GIF89a signature: without
+// the option it is the system's fatal stop, with it the picture is held.
+TEST(HeadlessProgramTest, Gif89aOptionOpensGif89aFiles) {
+  TempFolder work;
+  const char picture[] =
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
+  work.Write("a.gif", std::string(picture, sizeof picture - 1));
+
+  const ProgramRun refused = RunProgram(work, "-", "END ENTER @store refused ESC ESC");
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(refused.out, "beep\nexit 1\n");
+  EXPECT_FALSE(FileExists(work.File("refused.pgm")));
+
+  const ProgramRun viewed = RunProgram(work, "--gif89a -", "END ENTER @store viewed ESC ESC");
+  EXPECT_EQ(viewed.status, 0) << viewed.err;
+  EXPECT_EQ(viewed.out, "snap viewed\nexit 0\n");
+  EXPECT_TRUE(FileExists(work.File("viewed.pgm")));
+}
+
 }  // namespace

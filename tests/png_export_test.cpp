@@ -93,6 +93,21 @@ TEST_F(PngExportTest, PngOfThePageEqualsThePbmPixelForPixel) {
     EXPECT_EQ(differing, 0);
     EXPECT_GT(litCount, 1000) << "the page shows a picture";
   }
+  // The window's frame of the page shown last holds the same dots, with a
+  // black row above and below.
+  Pbm shown;
+  std::string error;
+  ASSERT_TRUE(ParsePbm(run.Read("other.pbm"), shown, error)) << error;
+  ScreenFrame frame;
+  ComposePageFrame(frame);
+  int differing = 0;
+  for (int y = 0; y < FrameHeight; ++y)
+    for (int x = 0; x < FrameWidth; ++x) {
+      const int pageRow = y - FramePageTop;
+      const bool lit = pageRow >= 0 && pageRow < ScreenHeight && shown.Lit(x, pageRow);
+      differing += frame.colours[y][x] != (lit ? FrameLit : FrameDark);
+    }
+  EXPECT_EQ(differing, 0) << "the window's frame of the page";
   EXPECT_EQ(run.result.transcript, "snap view\nsnap view\nsnap other\nsnap other\nend of script\n");
 }
 

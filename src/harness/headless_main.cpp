@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: duoscope-headless [--dir DIR] [--out DIR] [--memory BYTES] [--trace] SCRIPT";
+    "usage: duoscope-headless [--dir DIR] [--out DIR] [--memory BYTES] [--trace] [--gif89a] SCRIPT";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "duoscope-headless: %s\n", message.c_str());
@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--gif89a") {
+      options.gif89a = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option " + arg + "; " + Usage);
     } else if (haveScript) {

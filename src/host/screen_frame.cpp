@@ -28,11 +28,24 @@ void ComposeTextFrame(ScreenFrame& frame) {
 void ComposePageFrame(ScreenFrame& frame) {
   for (int y = 0; y < FramePageTop; ++y) std::memset(frame.colours[y], FrameDark, FrameWidth);
   for (int y = FramePageTop + ScreenHeight; y < FrameHeight; ++y) std::memset(frame.colours[y], FrameDark, FrameWidth);
+  // Each page byte becomes its eight frame pixels at once, from a table of
+  // the 256 bytes, so the busy dots of a halftone cost no branches.
+  static const auto Expanded = [] {
+    struct Table {
+      uint64_t pixels[256];
+    } table{};
+    for (int b = 0; b < 256; ++b) {
+      uint8_t eight[8];
+      for (int i = 0; i < 8; ++i) eight[i] = (b >> (7 - i)) & 1 ? FrameLit : FrameDark;
+      std::memcpy(&table.pixels[b], eight, 8);
+    }
+    return table;
+  }();
   const auto& page = Surface.pages[Surface.visualPage & 1];
   for (int row = 0; row < ScreenHeight; ++row) {
     uint8_t* out = frame.colours[FramePageTop + row];
     const uint8_t* bits = page[row];
-    for (int x = 0; x < FrameWidth; ++x) out[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? FrameLit : FrameDark;
+    for (int i = 0; i < PageRowBytes; ++i) std::memcpy(out + 8 * i, &Expanded.pixels[bits[i]], 8);
   }
 }
 
