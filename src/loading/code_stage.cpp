@@ -146,12 +146,10 @@ uint32_t StageLimit() {
   return s.endSeen ? std::min(staged, EndBit()) : staged;
 }
 
-bool RefillCodeStage(uint32_t& p) {
+bool RefillCodeStage(uint32_t p) {
   CodeStageState& s = Stage;
   if (s.endSeen && p >= EndBit()) return false;
-  const uint32_t keepFrom = p >> 3;
-  DropBytes(keepFrom);
-  p -= 8 * keepFrom;
+  DropBytes(p >> 3);
   PullBytes();
   return true;
 }

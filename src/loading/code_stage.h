@@ -49,9 +49,10 @@ const uint8_t* StartCodeStage();
 // Codes starting below this bit of the stage are staged whole, and the
 // reader's state after them is known; at or past it, RefillCodeStage.
 uint32_t StageLimit();
-// Makes room after bit p and stages more (p moves with the bytes); false
-// when the file is used up at p, so decoding ends there.
-bool RefillCodeStage(uint32_t& p);
+// Drops the bytes before the one that holds bit p (which is then bit p & 7)
+// and stages more; false, with nothing changed, when the file is used up at
+// p, so decoding ends there.
+bool RefillCodeStage(uint32_t p);
 // Leaves CodeReader (and the reader's count of bytes past the end) as the
 // plain code reader leaves them after the code that ended at bit p.
 void FinishCodeStage(uint32_t p);

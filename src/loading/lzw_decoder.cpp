@@ -188,16 +188,19 @@ const uint8_t* PlacingDue(const uint8_t* placed) {
 }
 
 // Places the whole rows waiting, and at the end of the room the rest as part
-// of its row; true when there is nothing more to show.
-[[gnu::noinline]] bool PlaceDue(uint8_t*& out, const uint8_t*& placed, const uint8_t*& due) {
+// of its row. When there is nothing more to show, the limit sends the
+// decoding loop to its check before the next code, where the plain loop
+// looks.
+[[gnu::always_inline]] inline void PlaceDue(uint8_t*& out, const uint8_t*& placed, const uint8_t*& due,
+                                            uint32_t& limit) {
   placed = PlaceRows(placed, out);
-  if (out >= Pending.bytes + PendingLimit) {
+  if (out >= Pending.bytes + PendingLimit) [[unlikely]] {
     PlaceGrays(placed, static_cast<uint32_t>(out - placed));
     out = Pending.bytes;
     placed = out;
   }
   due = PlacingDue(placed);
-  return NothingMoreToShow();
+  if (NothingMoreToShow()) limit = 0;
 }
 
 // ---- The string table ----------------------------------------------------------
@@ -343,11 +346,11 @@ uint16_t TakeCode(CodeReaderState& r, uint8_t width, uint16_t mask) {
 
 // The code at bit p of the stage: its first three bytes are staged, the
 // other five of the load are read but masked off.
-[[gnu::always_inline]] inline uint16_t StagedCode(const uint8_t* bytes, uint32_t p, uint16_t mask) {
+[[gnu::always_inline]] inline uint32_t StagedCode(const uint8_t* bytes, uint32_t p, uint32_t mask) {
   uint64_t word;
   std::memcpy(&word, bytes + (p >> 3), sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return static_cast<uint16_t>((word >> (p & 7)) & mask);
+  return static_cast<uint32_t>(word >> (p & 7)) & mask;
 }
 
 }  // namespace
@@ -437,10 +440,10 @@ void DecodeImageData() {
   StringEntry* const table = Strings.entries;
   uint16_t nextCode = lzw.NextCode;
   uint16_t widthLimit = lzw.WidthLimit;
-  uint16_t prevCode = lzw.PrevCode;
+  uint32_t prevCode = lzw.PrevCode;
   uint8_t firstPixel = lzw.FirstPixel;
-  uint8_t width = lzw.CodeWidth;
-  uint16_t mask = lzw.CodeMask;
+  uint32_t width = lzw.CodeWidth;
+  uint32_t mask = lzw.CodeMask;
   uint16_t generation = NextGeneration(colorMask, noteStrings);
   // Where the width grows: nextCode at or past it.
   uint32_t growAt = width < MaxCodeWidth ? widthLimit : UINT32_MAX;
@@ -456,18 +459,17 @@ void DecodeImageData() {
   uint8_t* out = Pending.bytes;  // where the next string goes
   const uint8_t* placed = out;   // the first gray not yet placed
   const uint8_t* due = PlacingDue(placed);
-  // Nothing more to show ends decoding before the next code, where the
-  // plain loop looks: the limit sends the loop to its check.
-  if (NothingMoreToShow()) limit = 0;
+  if (NothingMoreToShow()) limit = 0;  // to the loop's check, as in PlaceDue
 
   for (;;) {
     // The stage's end, the end of the file (more than three bytes past it
     // taken), or nothing more to show.
     if (p >= limit) [[unlikely]] {
       if (NothingMoreToShow() || !RefillCodeStage(p)) break;
+      p &= 7;
       limit = StageLimit();
     }
-    uint16_t code = StagedCode(bytes, p, mask);
+    uint32_t code = StagedCode(bytes, p, mask);
     p += width;
     // Codes are at most 12 bits, so every table index below is < 4096.
     const StringEntry e = table[code];
@@ -475,9 +477,9 @@ void DecodeImageData() {
       // A string of this generation, single pixels included.
       firstPixel = FirstOf(e.facts);
       if (nextCode < LzwTableSize) {
-        prefix[nextCode] = prevCode;
+        prefix[nextCode] = static_cast<uint16_t>(prevCode);
         suffix[nextCode] = firstPixel;
-        table[nextCode] = Extend(prevChunk, prevFacts, prevCode, FirstGrayOf(e.facts));
+        table[nextCode] = Extend(prevChunk, prevFacts, static_cast<uint16_t>(prevCode), FirstGrayOf(e.facts));
         ++nextCode;
       }
       WriteString(out, e, table);
@@ -489,12 +491,13 @@ void DecodeImageData() {
     } else if (code == clearCode) {
       width = lzw.StartWidth;
       widthLimit = static_cast<uint16_t>(1u << width);
-      mask = static_cast<uint16_t>(widthLimit - 1);
+      mask = widthLimit - 1u;
       growAt = width < MaxCodeWidth ? widthLimit : UINT32_MAX;
       nextCode = lzw.FirstFreeCode;
       generation = NextGeneration(colorMask, noteStrings);
       if (p >= limit) {
         if (!RefillCodeStage(p)) break;
+        p &= 7;
         limit = StageLimit();
       }
       code = StagedCode(bytes, p, mask);
@@ -505,15 +508,15 @@ void DecodeImageData() {
       const bool current = noteStrings && code <= colorMask;
       prevChunk = table[firstPixel].chunk;
       prevFacts = current ? table[firstPixel].facts : 0;
-      if (out >= due && PlaceDue(out, placed, due)) limit = 0;
+      if (out >= due) [[unlikely]] PlaceDue(out, placed, due, limit);
       if (Sink.StopLoading || code == endCode) break;
       continue;
     } else if (code == nextCode && GenerationOf(prevFacts) == generation) {
       // The code just being defined: PrevCode's string and its first pixel
       // once more, which is the entry made now.
       firstPixel = FirstOf(prevFacts);
-      const StringEntry n = Extend(prevChunk, prevFacts, prevCode, FirstGrayOf(prevFacts));
-      prefix[nextCode] = prevCode;
+      const StringEntry n = Extend(prevChunk, prevFacts, static_cast<uint16_t>(prevCode), FirstGrayOf(prevFacts));
+      prefix[nextCode] = static_cast<uint16_t>(prevCode);
       suffix[nextCode] = firstPixel;
       table[nextCode] = n;
       ++nextCode;
@@ -532,9 +535,9 @@ void DecodeImageData() {
         out[length++] = tone[firstPixel];
       }
       if (nextCode < LzwTableSize) {
-        prefix[nextCode] = prevCode;
+        prefix[nextCode] = static_cast<uint16_t>(prevCode);
         suffix[nextCode] = firstPixel;
-        table[nextCode] = Extend(prevChunk, prevFacts, prevCode, tone[firstPixel]);
+        table[nextCode] = Extend(prevChunk, prevFacts, static_cast<uint16_t>(prevCode), tone[firstPixel]);
         ++nextCode;
       }
       out += length;
@@ -544,20 +547,20 @@ void DecodeImageData() {
     if (nextCode >= growAt) [[unlikely]] {
       width += 1;
       widthLimit = static_cast<uint16_t>(widthLimit << 1);
-      mask = static_cast<uint16_t>(widthLimit - 1);
+      mask = widthLimit - 1u;
       growAt = width < MaxCodeWidth ? widthLimit : UINT32_MAX;
     }
-    if (out >= due && PlaceDue(out, placed, due)) limit = 0;
+    if (out >= due) [[unlikely]] PlaceDue(out, placed, due, limit);
   }
 
   // The grays of a row that decoding did not finish.
   PlaceGrays(placed, static_cast<uint32_t>(out - placed));
   FinishCodeStage(p);
-  lzw.CodeWidth = width;
-  lzw.CodeMask = mask;
+  lzw.CodeWidth = static_cast<uint8_t>(width);
+  lzw.CodeMask = static_cast<uint16_t>(mask);
   lzw.WidthLimit = widthLimit;
   lzw.NextCode = nextCode;
-  lzw.PrevCode = prevCode;
+  lzw.PrevCode = static_cast<uint16_t>(prevCode);
   lzw.FirstPixel = firstPixel;
   lzw.StackTop = 0;
 }
