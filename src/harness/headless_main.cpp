@@ -1,12 +1,13 @@
 // duoscope-headless: reads the options and the script, then hands both to
 // RunHeadless. Every usage or script error is one line on stderr and status 2,
 // before the viewer starts.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,21 +35,26 @@ bool ParseBytes(const std::string& text, uint32_t& value) {
   return true;
 }
 
+// Note: the script is read with plain reads, not with iostreams, whose
+// start-up (the standard streams and the locale) costs a short run more
+// than the reading itself.
 bool ReadScript(const std::string& source, std::string& text) {
-  std::ostringstream buffer;
-  if (source == "-") {
-    buffer << std::cin.rdbuf();
-    if (std::cin.bad()) return false;
-  } else {
-    std::error_code error;
-    if (std::filesystem::is_directory(source, error)) return false;
-    std::ifstream file(source, std::ios::binary);
-    if (!file) return false;
-    buffer << file.rdbuf();
-    if (file.bad()) return false;
+  const bool standardInput = source == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  text.clear();
+  char block[8192];
+  while (ok) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(block, static_cast<size_t>(n));
   }
-  text = buffer.str();
-  return true;
+  if (!standardInput) close(fd);
+  return ok;
 }
 
 }  // namespace
