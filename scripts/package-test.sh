@@ -67,7 +67,8 @@ fi
 DEB=$(basename "${debs[0]}")
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
 missing=
-for lib in libsdl2 libpng libstdc++ libc6; do
+# The C++ runtime is linked into the Release programs, so it is no dependency.
+for lib in libsdl2 libpng libc6; do
   case "$depends" in *"$lib"*) ;; *) missing="$missing $lib" ;; esac
 done
 if [ -z "$missing" ]; then
