@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "render/tone_curve.h"
 #include "shell/view_state.h"
+#include "platform/reset_in_place.h"
 
 CodeReaderState CodeReader;
 LzwDecoderState Lzw;
@@ -361,7 +362,7 @@ void ResetLzwDecoder() {
   // (at every program start) does not touch its 64 KB.
   ResetCodeStage();
   CodeReader = CodeReaderState{};
-  Lzw = LzwDecoderState{};
+  ResetInPlace(Lzw);
   Sink = PixelSinkState{};
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/banner.h"
 #include "shell/view_state.h"
+#include "platform/reset_in_place.h"
 
 PictureStoreState Store;
 
@@ -16,7 +17,7 @@ static_assert(PageSize == PoolPageBytes && MaxPages <= PoolArenaPages, "the stor
 
 void ResetPictureStore() {
   // The pool's own reset frees the blocks; only the table forgets them here.
-  Store = PictureStoreState{};
+  ResetInPlace(Store);
 }
 
 void SizePictureStore() {

@@ -11,10 +11,11 @@
 
 #include "platform/backend.h"
 #include "platform/font8x8.h"
+#include "platform/reset_in_place.h"
 
 SurfaceState Surface;
 
-void ResetSurface() { Surface = SurfaceState{}; }
+void ResetSurface() { ResetInPlace(Surface); }
 
 bool PixelLit(int page, int x, int y) {
   if (page < 0 || page > 1 || x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) {
