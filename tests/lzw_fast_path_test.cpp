@@ -301,11 +301,13 @@ TEST_F(LzwFastPathTest, FilesFromElsewhereSamplesAndFuzzRegressions) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(source / folder)) {
       const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && !name.ends_with(".md") && !name.starts_with(".")) files.push_back(entry.path());
+      if (entry.is_regular_file() && !name.ends_with(".md") && !name.starts_with("."))
+        files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty()) << "no files in " << folder;
-    for (const auto& file : files) cases.push_back({std::string(folder) + "/" + file.filename().string(), {ReadAll(file)}});
+    for (const auto& file : files)
+      cases.push_back({std::string(folder) + "/" + file.filename().string(), {ReadAll(file)}});
   }
   ExpectSameAsModel(cases);
 }

@@ -52,7 +52,8 @@ TEST(MemoryPoolTest, PagesAreCountedAsBlocksOf256Are) {
     } else {
       PoolReleasePage(pages[s.slot]);
     }
-    EXPECT_EQ(PoolFreeBytes(), freeWithBlocks[i]) << "have " << PoolFreeBytes() << " free, want " << freeWithBlocks[i];
+    EXPECT_EQ(PoolFreeBytes(), freeWithBlocks[i])
+        << "have " << PoolFreeBytes() << " free, want " << freeWithBlocks[i];
   }
   EXPECT_EQ(PoolFreeBytes(), budget) << "everything given back";
 }

@@ -13,6 +13,7 @@
 #include "loading/lzw_decoder.h"
 
 CodeStageState Stage;
+StagedBytes Staged;
 
 namespace {
 
@@ -20,19 +21,19 @@ namespace {
 void AddSegment(uint32_t first, int16_t blockLeft, uint32_t pastEnd) {
   CodeStageState& s = Stage;
   if (s.segmentCount > 0) {
-    const StageSegment& last = s.segments[s.segmentCount - 1];
+    const StageSegment& last = Staged.segments[s.segmentCount - 1];
     const int16_t expected = static_cast<int16_t>(last.blockLeft - static_cast<int32_t>(first - last.first));
     if (last.pastEnd == pastEnd && expected == blockLeft) return;
   }
-  s.segments[s.segmentCount++] = {first, blockLeft, pastEnd};
+  Staged.segments[s.segmentCount++] = {first, blockLeft, pastEnd};
 }
 
 // The run that holds byte index (the last one starting at or before it).
 const StageSegment& SegmentOf(uint32_t index) {
   const CodeStageState& s = Stage;
   uint32_t k = s.segmentCount - 1;
-  while (k > 0 && s.segments[k].first > index) --k;
-  return s.segments[k];
+  while (k > 0 && Staged.segments[k].first > index) --k;
+  return Staged.segments[k];
 }
 
 // The first bit at which the file is used up: a code there is not decoded.
@@ -54,7 +55,7 @@ void PullBytes() {
     const uint32_t untilLength = static_cast<uint16_t>(s.blockLeft);
     if (untilLength > 0 && next < inFile) {
       const uint32_t n = std::min({untilLength, inFile - next, StageCapacity - s.count});
-      std::memcpy(s.bytes + s.count, reader.FileBuffer + next, n);
+      std::memcpy(Staged.bytes + s.count, reader.FileBuffer + next, n);
       AddSegment(s.count, static_cast<int16_t>(s.blockLeft - 1), reader.BytesPastEnd);
       reader.BufferPos = static_cast<uint16_t>(reader.BufferPos + n);
       s.blockLeft = static_cast<int16_t>(s.blockLeft - static_cast<int32_t>(n));
@@ -73,54 +74,41 @@ void PullBytes() {
       s.endSeen = true;
       s.endIndex = s.count;
     }
-    s.bytes[s.count++] = byte;
+    Staged.bytes[s.count++] = byte;
   }
 }
 
 // Drops the bytes before keepFrom.
 void DropBytes(uint32_t keepFrom) {
   CodeStageState& s = Stage;
-  std::memmove(s.bytes, s.bytes + keepFrom, s.count - keepFrom);
+  std::memmove(Staged.bytes, Staged.bytes + keepFrom, s.count - keepFrom);
   s.count -= keepFrom;
   s.dropped += keepFrom;
   if (s.endSeen) s.endIndex -= keepFrom;
   uint32_t k = 0;
-  while (k + 1 < s.segmentCount && s.segments[k + 1].first <= keepFrom) ++k;
-  StageSegment& kept = s.segments[k];
+  while (k + 1 < s.segmentCount && Staged.segments[k + 1].first <= keepFrom) ++k;
+  StageSegment& kept = Staged.segments[k];
   if (kept.first < keepFrom) {
     kept.blockLeft = static_cast<int16_t>(kept.blockLeft - static_cast<int32_t>(keepFrom - kept.first));
     kept.first = keepFrom;
   }
   for (uint32_t i = k; i < s.segmentCount; ++i) {
-    s.segments[i - k] = s.segments[i];
-    s.segments[i - k].first -= keepFrom;
+    Staged.segments[i - k] = Staged.segments[i];
+    Staged.segments[i - k].first -= keepFrom;
   }
   s.segmentCount -= k;
 }
 
 }  // namespace
 
-// The byte and segment arrays are written before they are read, so a reset
-// leaves them alone.
-void ResetCodeStage() {
-  CodeStageState& s = Stage;
-  s.count = 0;
-  s.segmentCount = 0;
-  s.blockLeft = 0;
-  s.endSeen = false;
-  s.endIndex = 0;
-  s.dropped = 0;
-  s.startBit = 0;
-  s.startBitCount = 0;
-  s.startByteCount = 0;
-}
+void ResetCodeStage() { Stage = CodeStageState{}; }
 
 const uint8_t* StartCodeStage() {
   CodeStageState& s = Stage;
   const CodeReaderState& r = CodeReader;
-  s.bytes[0] = static_cast<uint8_t>(r.CodeWindow);
-  s.bytes[1] = static_cast<uint8_t>(r.CodeWindow >> 8);
-  s.bytes[2] = static_cast<uint8_t>(r.CodeWindow >> 16);
+  Staged.bytes[0] = static_cast<uint8_t>(r.CodeWindow);
+  Staged.bytes[1] = static_cast<uint8_t>(r.CodeWindow >> 8);
+  Staged.bytes[2] = static_cast<uint8_t>(r.CodeWindow >> 16);
   s.count = 3;
   s.segmentCount = 0;
   // Byte 2 is the last one the window has taken; what came before it no
@@ -136,7 +124,7 @@ const uint8_t* StartCodeStage() {
   // window, with fewer than 8 of its bits used.
   s.startBit = r.BitCount - (r.ByteCount << 3);
   PullBytes();
-  return s.bytes;
+  return Staged.bytes;
 }
 
 uint32_t StageLimit() {
@@ -163,7 +151,8 @@ void FinishCodeStage(uint32_t p) {
   const StageSegment& segment = SegmentOf(last);
   r.BlockLeft = static_cast<int16_t>(segment.blockLeft - static_cast<int32_t>(last - segment.first));
   Reader.BytesPastEnd = segment.pastEnd;
-  r.CodeWindow = uint32_t{s.bytes[first]} | (uint32_t{s.bytes[first + 1]} << 8) | (uint32_t{s.bytes[first + 2]} << 16);
+  const uint8_t* const window = Staged.bytes + first;
+  r.CodeWindow = uint32_t{window[0]} | (uint32_t{window[1]} << 8) | (uint32_t{window[2]} << 16);
   r.ByteCount = s.startByteCount + s.dropped + first;
   r.BitCount = s.startBitCount + 8 * s.dropped + p - s.startBit;
 }

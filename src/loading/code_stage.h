@@ -24,11 +24,16 @@ struct StageSegment {
   uint32_t pastEnd = 0;
 };
 
-struct CodeStageState {
+// The staged bytes and their runs; written before they are read, so no
+// reset touches them.
+struct StagedBytes {
   // Room for a 64-bit load at the last code's first byte.
   uint8_t bytes[StageCapacity + 16]{};
-  uint32_t count = 0;             // bytes staged
   StageSegment segments[StageCapacity + 2]{};
+};
+
+struct CodeStageState {
+  uint32_t count = 0;             // bytes staged
   uint32_t segmentCount = 0;
   int16_t blockLeft = 0;          // BlockLeft after the last staged byte
   // The first staged byte whose reading took more than PastEndLimit bytes
@@ -42,6 +47,7 @@ struct CodeStageState {
 };
 
 extern CodeStageState Stage;
+extern StagedBytes Staged;
 
 void ResetCodeStage();
 // Stages the code reader's window and the bytes after it; returns the bytes.

@@ -13,7 +13,8 @@
 
 PictureStoreState Store;
 
-static_assert(PageSize == PoolPageBytes && MaxPages <= PoolArenaPages, "the store's pages come from the pool's arena");
+static_assert(PageSize == PoolPageBytes && MaxPages <= PoolArenaPages,
+              "the store's pages come from the pool's arena");
 
 void ResetPictureStore() {
   // The pool's own reset frees the blocks; only the table forgets them here.
