@@ -62,6 +62,14 @@ void PullBytes() {
       s.count += n;
       continue;
     }
+    if (untilLength == 0 && next < inFile) {
+      // A length byte inside the file's part of the buffer, read where it
+      // lies: its block's bytes (256 for a 0) then go over as one copy, with
+      // the counts the plain reader has after each.
+      s.blockLeft = static_cast<int16_t>(((reader.FileBuffer[next] - 1) & 255) + 1);
+      reader.BufferPos = static_cast<uint16_t>(next);
+      continue;
+    }
     // One byte the plain way: a length byte first where the block is done.
     if (s.blockLeft == 0) {
       s.blockLeft = static_cast<int16_t>((ReadFileByte() - 1) & 255);
