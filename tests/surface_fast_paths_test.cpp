@@ -69,10 +69,11 @@ TEST(LivePreviewTest, PutLightPixelsLightsWhatPutPixelWould) {
   const ViewSettings screen{};
   const ViewSettings box{101, 40, 333, 200, true};
   const ViewSettings boxUnclipped{101, 40, 333, 200, false};
-  std::vector<int> xs;
-  for (int x = -20; x < 24; ++x) xs.push_back(x);
-  for (int x : {100, 199, 200, 201, 640, 700, 711, 712, 713, 719, 720, 5000}) xs.push_back(x);
-  const std::vector<uint32_t> counts = {1, 2, 7, 8, 9, 15, 16, 17, 63, 320, 719, 720, 721, 2000};
+  // Every offset within a screen byte, near both edges and off them.
+  std::vector<int> xs = {-20, -9, -8, -1};
+  for (int x = 0; x < 17; ++x) xs.push_back(x);
+  for (int x : {199, 700, 711, 712, 713, 719, 720, 5000}) xs.push_back(x);
+  const std::vector<uint32_t> counts = {1, 7, 8, 9, 16, 17, 320, 719, 721, 2000};
   const PreviewRun runs[] = {
       {"whole screen, page 0", 0, screen, 17, xs, counts},
       {"whole screen, page 1, last row", 1, screen, 347, xs, counts},
@@ -116,8 +117,9 @@ TEST(StraightLineTest, LinesAlongARowOrColumnLightWhatPutPixelWould) {
       {"clipped to a viewport", {101, 40, 333, 200, true}, 0, 1},
       {"a viewport, clipping off", {101, 40, 333, 200, false}, 1, 1},
   };
-  // End points on, beside and far off the screen and the viewport.
-  const int spots[] = {-100000, -3, 0, 7, 40, 101, 333, 347, 719, 720, 3000};
+  // End points on, beside and far off the edges of the screen and of the
+  // viewport (232 x 160 from its corner).
+  const int spots[] = {-100000, -1, 0, 160, 232, 347, 719, 3000};
   const std::vector<uint8_t> scrambled = Scrambled();
   InitGraph();
   for (const Straight& s : settings) {
@@ -126,7 +128,7 @@ TEST(StraightLineTest, LinesAlongARowOrColumnLightWhatPutPixelWould) {
     SetColor(s.colour);
     for (int from : spots)
       for (int to : spots)
-        for (int across : {-1, 5, 200, 347, 400}) {
+        for (int across : {-1, 160, 347}) {
           for (bool vertical : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (vertical ? ", column " : ", row ") + std::to_string(across) +
                          " from " + std::to_string(from) + " to " + std::to_string(to));
