@@ -129,8 +129,9 @@ void DecodeWithGiflib(benchmark::State& state, const BenchPicture* pic) {
 
 
 void PrintRatios(const MedianReporter& reporter) {
-  std::printf("\n| Picture | File bytes | Bits/pixel | Viewer Mpx/s | giflib Mpx/s | Viewer / giflib | File read share |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("\n| Picture | File bytes | Bits/pixel | Viewer Mpx/s | giflib Mpx/s | Viewer / giflib "
+              "| Time over giflib's | File read share |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const BenchPicture& pic : Pictures) {
     auto rate = [&](const std::string& kind) {
       const auto it = reporter.timings.find(kind + "/" + pic.name);
@@ -138,8 +139,9 @@ void PrintRatios(const MedianReporter& reporter) {
     };
     const double viewer = rate("load"), giflib = rate("giflib"), read = rate("read");
     if (viewer <= 0 || giflib <= 0) continue;
-    std::printf("| %s | %zu | %.2f | %.1f | %.1f | %.2f | %s |\n", pic.name.c_str(), pic.file.size(),
+    std::printf("| %s | %zu | %.2f | %.1f | %.1f | %.2f | %.2f | %s |\n", pic.name.c_str(), pic.file.size(),
                 pic.file.size() * 8.0 / PixelCount(pic), viewer / 1e6, giflib / 1e6, viewer / giflib,
+                giflib / viewer,
                 read > 0 ? (std::to_string(static_cast<int>(std::lround(100 * viewer / read))) + "%").c_str() : "-");
   }
 }
