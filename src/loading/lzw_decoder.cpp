@@ -246,7 +246,7 @@ struct StringTableState {
 StringTableState Strings;
 
 // A new generation: every entry is forgotten but the single pixels, which
-// are made current when strings are noted at all (single pixels and table
+// are made current when entries are used at all (single pixels and table
 // entries then never share a code).
 uint16_t NextGeneration(uint16_t colorMask, bool noteStrings) {
   StringTableState& t = Strings;
@@ -432,8 +432,8 @@ void DecodeImageData() {
   const uint16_t colorMask = Reader.ColorMask;
   const uint16_t clearCode = lzw.ClearCode;
   const uint16_t endCode = lzw.EndCode;
-  // Strings are noted only where single pixels and table entries cannot
-  // share a code.
+  // String entries are used only where single pixels and table entries
+  // cannot share a code.
   const bool noteStrings = colorMask < clearCode;
   const uint8_t* const tone = Tone.ToneTable;
   uint16_t* const prefix = lzw.PrefixTable;
