@@ -421,6 +421,8 @@ TEST_F(GraphicsSurfaceTest, LightPixelRowLightsWhatPutPixelWould) {
   const Case cases[] = {
       {"whole row", 0, 0, 0, 719, 347, false, 5, 720},
       {"odd width on page 1", 1, 0, 0, 719, 347, true, 0, 13},
+      {"five pixels, one byte", 0, 0, 0, 719, 347, false, 9, 5},
+      {"viewport within one byte", 1, 8, 0, 13, 347, true, 20, 720},
       {"wider than the screen", 0, 0, 0, 719, 347, false, 347, 760},
       {"row 348, off screen", 0, 0, 0, 719, 347, false, 348, 720},
       {"row -1, off screen", 1, 0, 0, 719, 347, false, -1, 720},
