@@ -3,7 +3,8 @@
 // sub-pixel, as the renderer was first written. Both run on the same state
 // (pages filled with noise, store, tones, matrices, generator, EdgeRef), and
 // both pages, the generator, the renderer's fields, PixelIndex and the fill
-// style must come out the same after every band.
+// style must come out the same after every band. Also DITHER's rule as the
+// renderer evaluates it, for every tone and state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/graphics_surface.h"
 #include "platform/platform.h"
 #include "render/band_renderer.h"
+#include "render/dither_rule.h"
 #include "render/random_below.h"
 #include "render/real6.h"
 #include "render/status_line.h"
@@ -180,8 +182,9 @@ void ScramblePages(uint32_t seed) {
 
 // A gradient with noise, so neighbouring cells differ by a little or a lot:
 // PICTOGRAM finds edges and non-edges, every tone occurs. Every byte of every
-// page is written, the spare rows after the held ones too.
-void FillPicture(int32_t width, int32_t height) {
+// page is written, the spare rows after the held ones too. With lightColumn
+// the picture is black but for that column, which is white.
+void FillPicture(int32_t width, int32_t height, int32_t lightColumn) {
   View.PicWidth = width;
   View.PicHeight = height;
   SizePictureStore();
@@ -194,7 +197,9 @@ void FillPicture(int32_t width, int32_t height) {
       noise ^= noise >> 17;
       noise ^= noise << 5;
       const uint32_t jitter = (noise & 7) == 0 ? noise >> 24 : (noise >> 27);
-      Store.PageTable[page][b] = static_cast<uint8_t>(x * 5 + y * 3 + jitter);
+      uint8_t gray = static_cast<uint8_t>(x * 5 + y * 3 + jitter);
+      if (lightColumn >= 0) gray = x == static_cast<uint32_t>(lightColumn) ? 255 : 0;
+      Store.PageTable[page][b] = gray;
     }
 }
 
@@ -224,6 +229,7 @@ constexpr uint8_t AllModes[] = {Sparse,  Normal,  Dither,    Halftone, OldHt,
 struct RenderCase {
   const char* name;
   int32_t picWidth = 97, picHeight = 61;  // odd, narrower than the screen
+  int32_t lightColumn = -1;               // the one white column of a black picture
   int32_t w = 3, h = 2;
   int16_t colOffset = 0, rowOffset = 0;
   bool statusShown = true;
@@ -234,7 +240,7 @@ struct RenderCase {
   bool scrambledMatrices = false;
   int16_t page = 0;             // the active page
   int16_t switchAtBand = -100;  // from this band on another mode and brightness
-  int16_t firstBand = 0;        // else 0 .. LastBand
+  int16_t firstBand = 0;        // bands firstBand .. LastBand are drawn
   int16_t lastBand = INT16_MIN; // INT16_MIN: LastBand as RefreshStatusLine sets it
   int32_t rowsHeld = -1;        // -1: as the store holds them
   int16_t rightLimit = INT16_MIN;  // INT16_MIN: as RefreshStatusLine sets it
@@ -250,7 +256,7 @@ void SetUpCase(const RenderCase& c, uint8_t mode) {
   ResetAllState();
   ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
   InitGraph();
-  FillPicture(c.picWidth, c.picHeight);
+  FillPicture(c.picWidth, c.picHeight, c.lightColumn);
   if (c.rowsHeld >= 0) View.RowsHeld = c.rowsHeld;
   View.CellWidth = c.w;
   View.CellHeight = c.h;
@@ -310,6 +316,22 @@ void ExpectSameBands(const RenderCase& c, uint8_t mode) {
   }
 }
 
+// DITHER's sub-pixel rule as the renderer evaluates it, against the plain
+// t >= (state >> 16) mod (266 - t), for every tone and every high half of a
+// state (the low half, which the rule ignores, varied too).
+TEST(BandRendererModel, DitherRuleIsThePlainRuleForEveryToneAndState) {
+  for (uint32_t t = 0; t < 256; ++t) {
+    uint32_t wrong = 0, first = 0;
+    for (uint32_t high = 0; high < 65536; ++high) {
+      const uint32_t state = high << 16 | ((high * 40503u) & 0xFFFF);
+      const bool plain = t >= high % (DitherSpan - t);
+      if (DitherLit(DitherRules[t], state) != plain && wrong++ == 0) first = high;
+    }
+    EXPECT_EQ(wrong, 0u) << "tone " << t << ": " << wrong << " high halves wrong, the first "
+                         << first;
+  }
+}
+
 TEST(BandRendererModel, EveryModeMatchesThePlainRendererBandByBand) {
   const RenderCase cases[] = {
       {.name = "3x2 narrow picture"},
@@ -319,6 +341,8 @@ TEST(BandRendererModel, EveryModeMatchesThePlainRendererBandByBand) {
        .w = 1, .h = 1, .statusShown = false, .firstBand = 330},
       {.name = "7x3 cells clipped at the right, the 103rd off screen", .picWidth = 731,
        .picHeight = 30, .w = 7, .h = 3},
+      {.name = "7x3 the one light cell past the screen's edge", .picWidth = 731, .picHeight = 9,
+       .lightColumn = 102, .w = 7, .h = 3},
       {.name = "13x5 scrolled both ways", .picWidth = 801, .picHeight = 90, .w = 13, .h = 5,
        .colOffset = 17, .rowOffset = 9},
       {.name = "16x16", .picWidth = 50, .picHeight = 30, .w = 16, .h = 16},
@@ -391,10 +415,11 @@ TEST(BandRendererModel, EveryCellSizeMatchesThePlainRendererOverARedraw) {
           Restore(start);
           for (View.Band = 0; View.Band <= View.LastBand; ++View.Band) {
             PlainDrawBand();
-            const std::string differences =
-                Differences(bands[static_cast<size_t>(View.Band)], Capture(View.Band == View.LastBand));
+            const Outcome& fast = bands[static_cast<size_t>(View.Band)];
+            const std::string differences = Differences(fast, Capture(View.Band == View.LastBand));
             ASSERT_EQ(differences, "") << ModeName(mode) << " " << w << "x" << h << " on "
-                                       << s.picWidth << "x" << s.picHeight << ", band " << View.Band;
+                                       << s.picWidth << "x" << s.picHeight << ", band "
+                                       << View.Band;
           }
         }
 }
