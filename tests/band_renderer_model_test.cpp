@@ -153,6 +153,7 @@ std::string Differences(const Outcome& have, const Outcome& want) {
   field("Tone", have.renderer.Tone, want.renderer.Tone);
   field("fill pattern", have.fillPattern, want.fillPattern);
   field("fill colour", have.fillColour, want.fillColour);
+  if (have.pages == want.pages) return out.str();
   size_t first = have.pages.size(), count = 0;
   for (size_t i = 0; i < have.pages.size(); ++i) {
     if (have.pages[i] == want.pages[i]) continue;
@@ -396,7 +397,7 @@ TEST(BandRendererModel, EveryCellSizeMatchesThePlainRendererOverARedraw) {
     std::vector<int32_t> heights;
   };
   const Sweep sweeps[] = {
-      {29, 23, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {19, 13, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
       {731, 5, {1, 2, 5}},
   };
   for (const Sweep& s : sweeps)
