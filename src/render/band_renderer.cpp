@@ -114,7 +114,19 @@ void ReadTones(uint32_t index, int32_t count, const uint8_t* tones, uint8_t* out
     if (bytes == nullptr) {
       std::fill(out, out + run, tones[0]);
     } else {
-      for (int32_t i = 0; i < run; ++i) out[i] = tones[bytes[offset + i]];
+      // Eight grays read by one load and their tones written by one store.
+      const uint8_t* grays = bytes + offset;
+      int32_t i = 0;
+      for (; i + 8 <= run; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, grays + i, sizeof eight);
+        if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+        uint64_t looked = 0;
+        for (int n = 0; n < 8; ++n) looked |= uint64_t{tones[(eight >> (8 * n)) & 255]} << (8 * n);
+        if constexpr (std::endian::native == std::endian::big) looked = __builtin_bswap64(looked);
+        std::memcpy(out + i, &looked, sizeof looked);
+      }
+      for (; i < run; ++i) out[i] = tones[grays[i]];
     }
     out += run;
     index += static_cast<uint32_t>(run);
@@ -245,9 +257,10 @@ void DrawPictogramCells(const BandCells& b, uint32_t rowLength, const uint8_t* t
   below[0] = edgeRef;
   ReadTones(b.index + rowLength, b.shown, toneTable, below + 1);
   CellTones marks;
+  // Bytes throughout, so that the loop runs many cells at once.
   for (int32_t k = 0; k < b.shown; ++k) {
-    const int step = int{below[k]} - int{below[k + 1]};
-    marks.tones[k] = (step > EdgeStep || step < -EdgeStep) ? EdgeMark : 0;
+    const uint8_t high = std::max(below[k], below[k + 1]), low = std::min(below[k], below[k + 1]);
+    marks.tones[k] = static_cast<uint8_t>(high - low) > EdgeStep ? EdgeMark : 0;
   }
   std::fill(marks.tones + b.shown, marks.tones + b.shown + 8, 0);
   DrawThresholdCells(b, SparseThresholds, marks);
@@ -278,6 +291,19 @@ struct DitherStream {
 
 uint32_t StateOf(const DitherStream& s) { return Jumped(Jumps[s.used], s.base); }
 
+// Eight cells of a pixel each from the state before the first.
+uint8_t DitherEight(const uint8_t* tones, uint32_t base) {
+  bool allLit = true;
+  for (int i = 0; i < 8; ++i) allLit &= tones[i] >= DitherAlwaysLitTone;
+  if (allLit) return 0xFF;
+  unsigned bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    const bool lit = DitherLit(DitherRules[tones[i]], Jumped(Jumps[i + 1], base));
+    bits |= unsigned{lit} << (7 - i);
+  }
+  return static_cast<uint8_t>(bits);
+}
+
 // Keeps room in the jump table for `steps` more steps.
 void MakeRoom(DitherStream& s, int32_t steps) {
   if (s.used + steps <= JumpSteps) return;
@@ -286,23 +312,20 @@ void MakeRoom(DitherStream& s, int32_t steps) {
 }
 
 // A cell a pixel: eight cells to a byte of the row, each of the eight states
-// eight steps on from the last byte's, so none waits on another. The
-// decisions past the last cell fill the byte but lie past PixelsOf.
+// computed from the byte's base, so none waits on another; eight cells that
+// are all lit whatever the numbers only move the base on. The decisions past
+// the last cell fill the byte but lie past PixelsOf.
 void DitherPixelCells(const BandCells& b, const uint8_t* tones, uint8_t* row, DitherStream& s) {
-  constexpr RandomJump eight = RandomJumpOf(8);
-  uint32_t states[8];
-  for (int i = 0; i < 8; ++i) states[i] = Jumped(Jumps[i + 1], StateOf(s));
+  uint32_t base = StateOf(s);
   int32_t k = 0;
-  for (; k < b.shown; k += 8) {
-    unsigned bits = 0;
-    for (int i = 0; i < 8; ++i) {
-      bits = (bits << 1) | unsigned{DitherLit(DitherRules[tones[k + i]], states[i])};
-    }
-    row[k >> 3] = static_cast<uint8_t>(bits);
-    if (k + 8 >= b.shown) break;
-    for (uint32_t& state : states) state = Jumped(eight, state);
+  for (; k + 8 < b.shown; k += 8) {
+    row[k >> 3] = DitherEight(tones + k, base);
+    base = Jumped(Jumps[8], base);
   }
-  if (b.shown > 0) s = {states[b.shown - k - 1], 0};  // the state after the last cell
+  if (b.shown > 0) {
+    row[k >> 3] = DitherEight(tones + k, base);
+    s = {base, b.shown - k};  // the state after the last cell
+  }
 }
 
 // Any other cell: the sub-pixels' bits gathered per cell row, then appended
