@@ -41,8 +41,8 @@ constexpr int MaxShownCells = ScreenWidth;
 // its threshold is at most t. Built from the band's thresholds whenever they
 // differ from those it holds, so a redraw builds it once.
 struct CellPatternsState {
-  int32_t width = 0, height = 0;                   // 0: nothing built yet
-  uint16_t thresholds[MatrixSide * MatrixSide]{};  // [i * 16 + j], the corner built from
+  int32_t width = 0, height = 0;  // 0: nothing built yet
+  ThresholdMatrix thresholds;     // built from its width x height corner
   uint16_t rows[MatrixSide][256]{};
   bool rowLights[MatrixSide]{};    // some tone lights a sub-pixel of row j
   bool sameAsAbove[MatrixSide]{};  // row j's patterns are row j - 1's
@@ -63,24 +63,23 @@ constexpr ThresholdMatrix SparseThresholds = UniformThresholds(LightTone, NeverL
 constexpr ThresholdMatrix NormalThresholds = UniformThresholds(LightTone, LightTone);
 constexpr uint8_t EdgeMark = 255;
 
+// The whole matrix is compared, one block of memory: a change outside the
+// corner only costs a rebuild.
 bool PatternsBuiltFor(const CellPatternsState& p, const ThresholdMatrix& m, int32_t w,
                       int32_t h) {
-  if (p.width != w || p.height != h) return false;
-  for (int i = 0; i < w; ++i)
-    for (int j = 0; j < h; ++j)
-      if (p.thresholds[i * MatrixSide + j] != m.At(i, j)) return false;
-  return true;
+  return p.width == w && p.height == h &&
+         std::memcmp(p.thresholds.entries, m.entries, sizeof m.entries) == 0;
 }
 
 void BuildPatterns(CellPatternsState& p, const ThresholdMatrix& m, int32_t w, int32_t h) {
   p.width = w;
   p.height = h;
+  p.thresholds = m;
   for (int j = 0; j < h; ++j) std::fill(std::begin(p.rows[j]), std::end(p.rows[j]), 0);
   // Each sub-pixel first lights at its threshold and stays lit above it.
   for (int i = 0; i < w; ++i) {
     for (int j = 0; j < h; ++j) {
       const uint16_t e = m.At(i, j);
-      p.thresholds[i * MatrixSide + j] = e;
       if (e <= 255) p.rows[j][e] |= static_cast<uint16_t>(1u << (w - 1 - i));
     }
   }
@@ -181,7 +180,7 @@ void PatternRow(const BandCells& b, const uint8_t* tones, int j, uint8_t* row) {
   if (b.width == 1) {
     // The compare runs over whole bytes of cells and packs by multiplying:
     // each 0 or 1 lands on its own bit of the top byte, nothing carries.
-    const uint8_t threshold = static_cast<uint8_t>(p.thresholds[j]);  // rowLights: <= 255
+    const uint8_t threshold = static_cast<uint8_t>(p.thresholds.At(0, j));  // rowLights: <= 255
     uint8_t lit[MaxShownCells + 8];
     const int32_t bytes = (b.shown + 7) / 8;
     for (int32_t k = 0; k < bytes * 8; ++k) lit[k] = tones[k] >= threshold;
