@@ -561,6 +561,53 @@ TEST_F(GraphicsSurfaceTest, PagesAreDrawnAndShownIndependently) {
   EXPECT_TRUE(PixelLit(0, 5, 5) && PixelLit(0, 6, 5));
 }
 
+TEST_F(GraphicsSurfaceTest, LightPixelRowLightsWhatPutPixelWould) {
+  struct Case {
+    const char* name;
+    int16_t page;
+    int left, top, right, bottom;
+    bool clip;
+    int y, widthPx;
+  };
+  const Case cases[] = {
+      {"whole row", 0, 0, 0, 719, 347, false, 5, 720},
+      {"odd width on page 1", 1, 0, 0, 719, 347, true, 0, 13},
+      {"five pixels, one byte", 0, 0, 0, 719, 347, false, 9, 5},
+      {"viewport within one byte", 1, 8, 0, 13, 347, true, 20, 720},
+      {"wider than the screen", 0, 0, 0, 719, 347, false, 347, 760},
+      {"row 348, off screen", 0, 0, 0, 719, 347, false, 348, 720},
+      {"row -1, off screen", 1, 0, 0, 719, 347, false, -1, 720},
+      {"viewport at an odd column, clipping", 0, 3, 2, 700, 300, true, 7, 720},
+      {"viewport at an odd column, not clipping", 1, 5, 10, 600, 200, false, 330, 731},
+      {"viewport below the row's end", 0, 9, 0, 30, 347, true, 100, 20},
+      {"row below a clipping viewport", 0, 3, 2, 700, 300, true, 299, 720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ScramblePage(0, 11);
+    ScramblePage(1, 12);
+    SetViewPort(c.left, c.top, c.right, c.bottom, c.clip);
+    SetActivePage(c.page);
+    uint8_t bits[96];
+    uint32_t seed = 99;
+    for (uint8_t& b : bits) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const SurfaceState before = Surface;
+    for (int x = 0; x < c.widthPx; ++x)
+      if ((bits[x >> 3] & (0x80 >> (x & 7))) != 0) PutPixel(x, c.y, 1);
+    const SurfaceState want = Surface;
+    Surface = before;
+    LightPixelRow(c.y, bits, c.widthPx);
+    const SurfaceState have = Surface;
+    for (int page = 0; page < 2; ++page) {
+      Surface = want;
+      const Picture wantPage = CapturePage(page);
+      Surface = have;
+      EXPECT_TRUE(PicturesMatch(CapturePage(page), wantPage, c.name)) << "page " << page;
+    }
+  }
+}
+
 TEST_F(GraphicsSurfaceTest, InitGraphClearsBothPagesAndRestoresDefaults) {
   ScramblePage(0, 1);
   ScramblePage(1, 2);

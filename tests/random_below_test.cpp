@@ -1,5 +1,5 @@
 // Tests of the one pseudo-random generator: its state sequence from 0, the
-// bound n, and that n = 0 still moves the sequence on.
+// bound n, that n = 0 still moves the sequence on, and jumps of many steps.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,28 @@ TEST_F(RandomBelowTest, ResetStartsTheSequenceAgain) {
   ResetRandom();
   EXPECT_EQ(Random.RandomState, 0u);
   EXPECT_EQ(RandomBelow(65535), first);
+}
+
+TEST_F(RandomBelowTest, JumpEqualsThatManySteps) {
+  // Counts around the powers of two, where the squaring changes its path.
+  const uint32_t counts[] = {0, 1, 2, 3, 7, 8, 9, 255, 256, 257, 511, 512, 1000, 65537};
+  for (const uint32_t steps : counts) {
+    Random.RandomState = 0xDEADBEEFu;
+    for (uint32_t i = 0; i < steps; ++i) RandomBelow(0);
+    const uint32_t have = Jumped(RandomJumpOf(steps), 0xDEADBEEFu);
+    EXPECT_EQ(have, Random.RandomState) << steps << " steps: have " << have << ", want "
+                                        << Random.RandomState;
+  }
+}
+
+TEST_F(RandomBelowTest, JumpsCompose) {
+  // Far beyond what can be stepped: a jump of a + b is a jump of a, then b.
+  const uint32_t a = 3000000017u, b = 1234567891u;
+  const uint32_t have = Jumped(RandomJumpOf(a + b), 42u);
+  const uint32_t want = Jumped(RandomJumpOf(b), Jumped(RandomJumpOf(a), 42u));
+  EXPECT_EQ(have, want);
+  // The period is 2^32: a jump of 2^32 - 1 is one step back.
+  EXPECT_EQ(Jumped(RandomJumpOf(1), Jumped(RandomJumpOf(UINT32_MAX), 42u)), 42u);
 }
 
 }  // namespace

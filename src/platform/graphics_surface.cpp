@@ -314,6 +314,47 @@ void PutPixel(int x, int y, int16_t colour) {
   Plot(ActiveRows(s), sx, sy, colour != 0);
 }
 
+// Whole bytes at a time: with the viewport's left edge on a byte boundary
+// (always while viewing, where it is 0) each byte of bits lands on one byte
+// of the row.
+void LightPixelRow(int y, const uint8_t* bits, int widthPx) {
+  SurfaceState& s = Surface;
+  const ClipRect c = DrawingClip(s);
+  const int64_t sy = int64_t{y} + s.view.top;
+  if (sy < c.top || sy > c.bottom) return;
+  const int64_t sx = s.view.left;
+  // Pixels first to last (inclusive) lie inside the clip.
+  const int64_t first = std::max<int64_t>(0, c.left - sx);
+  const int64_t last = std::min<int64_t>(int64_t{widthPx} - 1, c.right - sx);
+  if (first > last) return;
+  uint8_t* const row = ActiveRows(s)[sy];
+  const int shift = static_cast<int>(sx & 7);
+  const int64_t firstByte = first >> 3, lastByte = last >> 3;
+  const unsigned firstMask = 0xFFu >> (first & 7);
+  const unsigned lastMask = (0xFFu << (7 - (last & 7))) & 0xFFu;
+  if (shift == 0) {
+    uint8_t* const out = row + (sx >> 3);
+    const unsigned edge = firstByte == lastByte ? firstMask & lastMask : firstMask;
+    out[firstByte] = static_cast<uint8_t>(out[firstByte] | (bits[firstByte] & edge));
+    if (firstByte == lastByte) return;
+    for (int64_t b = firstByte + 1; b < lastByte; ++b) {
+      out[b] = static_cast<uint8_t>(out[b] | bits[b]);
+    }
+    out[lastByte] = static_cast<uint8_t>(out[lastByte] | (bits[lastByte] & lastMask));
+    return;
+  }
+  for (int64_t b = firstByte; b <= lastByte; ++b) {
+    unsigned v = bits[b];
+    if (b == firstByte) v &= firstMask;
+    if (b == lastByte) v &= lastMask;
+    const int64_t at = (sx >> 3) + b;
+    row[at] = static_cast<uint8_t>(row[at] | (v >> shift));
+    if (at + 1 < PageRowBytes) {
+      row[at + 1] = static_cast<uint8_t>(row[at + 1] | (v << (8 - shift)));
+    }
+  }
+}
+
 namespace {
 
 // Bit 7 of each of eight grays, the first in bit 7 of the result: one screen

@@ -26,3 +26,7 @@ extern SurfaceState Surface;
 
 void ResetSurface();
 bool PixelLit(int page, int x, int y);  // false outside the screen
+// Lights pixel (x, y) of the active page for each x in 0..widthPx - 1 whose
+// bit is set in bits (x = 0 in bit 7 of bits[0]), as PutPixel(x, y, 1) would
+// one by one: through the viewport, points outside it or the screen dropped.
+void LightPixelRow(int y, const uint8_t* bits, int widthPx);

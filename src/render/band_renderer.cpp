@@ -1,14 +1,20 @@
 // The band renderer: clears the strip of one band and draws its cells from one
 // picture row, each cell's lit sub-pixels chosen by the display mode from the
 // pixel's tone. The redraw cycle calls DrawBand band after band; it reads the
-// view, the picture store, the tone table and the threshold matrices.
+// view, the picture store, the tone table and the threshold matrices, and
+// writes the band's rows into the active page a byte at a time.
 #include "render/band_renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "loading/picture_store.h"
+#include "platform/graphics_surface.h"
 #include "platform/platform.h"
+#include "render/dither_rule.h"
 #include "render/random_below.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
@@ -16,118 +22,371 @@
 
 BandRendererState Renderer;
 
-// Note: EdgeRef starts at 0 here, at program start, and is never set back
-// otherwise: the first PICTOGRAM cell of a redraw, or after a switch to
-// PICTOGRAM while drawing, compares with whatever the last PICTOGRAM cell
-// left, or with black.
-void ResetBandRenderer() { Renderer = BandRendererState{}; }
-
 namespace {
 
 constexpr int16_t Lit = 1;
 constexpr int16_t Black = 0;
-constexpr uint8_t LightTone = 128;  // SPARSE and NORMAL light a cell from here
-constexpr uint16_t DitherSpan = 266;
-constexpr int EdgeStep = 20;        // PICTOGRAM marks a change of more than this
+constexpr uint16_t LightTone = 128;  // SPARSE and NORMAL light a cell from here
+constexpr int EdgeStep = 20;         // PICTOGRAM marks a change of more than this
+constexpr uint16_t NeverLit = 256;   // a threshold no tone reaches
 
-// The cell loop of one band, everything it reads taken once at the band's
-// start so that the per-pixel work is a table look-up and a comparison. Each
-// mode's loop takes it by value and hands it back, so its fields stay in
-// registers across the PutPixel calls.
-struct CellLoop {
-  int16_t x = -1;             // CellX: left edge of the current cell
-  int16_t y = 0;              // BandY
-  int16_t rightLimit = 0;
-  int32_t width = 1, height = 1;
-  uint32_t index = 0;         // PixelIndex of the current cell
-  uint8_t tone = 0;
-  const uint8_t* tones = nullptr;
+// A row of a band as bits from x = 0, bit 7 leftmost: room for the last cell
+// to reach 15 pixels past the screen, and for a 4-byte store beyond that.
+constexpr int RowBytes = (ScreenWidth + MatrixSide) / 8 + 8;
+// Cells that begin on the screen: at most one per column.
+constexpr int MaxShownCells = ScreenWidth;
+
+// The lit pattern of every cell row at every tone, for the thresholds of one
+// cell size: bit (width - 1 - i) of rows[j][t] is sub-pixel (i, j), lit when
+// its threshold is at most t. Built from the band's thresholds whenever they
+// differ from those it holds, so a redraw builds it once.
+struct CellPatternsState {
+  int32_t width = 0, height = 0;  // 0: nothing built yet
+  ThresholdMatrix thresholds;     // built from its width x height corner
+  uint16_t rows[MatrixSide][256]{};
+  bool rowLights[MatrixSide]{};    // some tone lights a sub-pixel of row j
+  bool sameAsAbove[MatrixSide]{};  // row j's patterns are row j - 1's
 };
 
-// A step of the loop: advance to the next cell and read its tone.
-inline void NextCell(CellLoop& c) {
-  c.x = static_cast<int16_t>(c.x + c.width);
-  c.tone = c.tones[ReadGray(c.index)];
+CellPatternsState Patterns;
+
+constexpr ThresholdMatrix UniformThresholds(uint16_t topLeft, uint16_t others) {
+  ThresholdMatrix m;
+  for (uint16_t& e : m.entries) e = others;
+  m.entries[0] = topLeft;
+  return m;
 }
 
-CellLoop SparseCells(CellLoop c) {
-  for (; c.x < c.rightLimit; ++c.index) {
-    NextCell(c);
-    if (c.tone >= LightTone) PutPixel(c.x, c.y, Lit);
-  }
-  return c;
+// SPARSE lights a cell's top-left sub-pixel from tone 128, NORMAL all of them.
+// PICTOGRAM draws its edge marks as tones 255 and 0 through SPARSE's.
+constexpr ThresholdMatrix SparseThresholds = UniformThresholds(LightTone, NeverLit);
+constexpr ThresholdMatrix NormalThresholds = UniformThresholds(LightTone, LightTone);
+constexpr uint8_t EdgeMark = 255;
+
+// The whole matrix is compared, one block of memory: a change outside the
+// corner only costs a rebuild.
+bool PatternsBuiltFor(const CellPatternsState& p, const ThresholdMatrix& m, int32_t w,
+                      int32_t h) {
+  return p.width == w && p.height == h &&
+         std::memcmp(p.thresholds.entries, m.entries, sizeof m.entries) == 0;
 }
 
-CellLoop NormalCells(CellLoop c) {
-  const int right = c.width - 1, bottom = c.y + c.height - 1;
-  for (; c.x < c.rightLimit; ++c.index) {
-    NextCell(c);
-    if (c.tone >= LightTone) {
-      // The fill colour stays lit until the next band's clearing.
-      SetFillStyle(SolidFill, Lit);
-      Bar(c.x, c.y, c.x + right, bottom);
+void BuildPatterns(CellPatternsState& p, const ThresholdMatrix& m, int32_t w, int32_t h) {
+  p.width = w;
+  p.height = h;
+  p.thresholds = m;
+  for (int j = 0; j < h; ++j) std::fill(std::begin(p.rows[j]), std::end(p.rows[j]), 0);
+  // Each sub-pixel first lights at its threshold and stays lit above it.
+  for (int i = 0; i < w; ++i) {
+    for (int j = 0; j < h; ++j) {
+      const uint16_t e = m.At(i, j);
+      if (e <= 255) p.rows[j][e] |= static_cast<uint16_t>(1u << (w - 1 - i));
     }
   }
-  return c;
+  for (int j = 0; j < h; ++j) {
+    uint16_t* row = p.rows[j];
+    for (int t = 1; t < 256; ++t) row[t] |= row[t - 1];
+    p.rowLights[j] = row[255] != 0;
+    p.sameAsAbove[j] = j > 0 && std::equal(row, row + 256, p.rows[j - 1]);
+  }
 }
 
-CellLoop DitherCells(CellLoop c) {
-  for (; c.x < c.rightLimit; ++c.index) {
-    NextCell(c);
-    // One draw per sub-pixel, columns outer and rows inner: the order fixes
-    // which sub-pixel gets which number of the never-reseeded sequence.
-    const uint16_t span = static_cast<uint16_t>(DitherSpan - c.tone);
-    for (int32_t i = 0; i < c.width; ++i) {
-      for (int32_t j = 0; j < c.height; ++j) {
-        if (c.tone >= RandomBelow(span)) PutPixel(c.x + i, c.y + j, Lit);
+// The cells of one band, as the cell loop walks them: cell k (from 0) lies at
+// x = (k + 1) * width - 1 and shows pixel index + k.
+struct BandCells {
+  int16_t y = 0;        // BandY
+  int32_t width = 1, height = 1;
+  uint32_t index = 0;   // PixelIndex of the first cell
+  int32_t count = 0;    // cells walked
+  int32_t shown = 0;    // the first cells, those that begin on the screen
+};
+
+// Tones of count cells from index on, a page of the store at a time.
+// Note: the rule is ReadGray's, whole runs at once: a page past LastPage, or
+// one the store does not hold, reads 0; the 32-bit index wraps.
+void ReadTones(uint32_t index, int32_t count, const uint8_t* tones, uint8_t* out) {
+  while (count > 0) {
+    const uint32_t page = index >> 8, offset = index & 255;
+    const int32_t run = std::min<int32_t>(count, PageSize - static_cast<int32_t>(offset));
+    const uint8_t* bytes =
+        static_cast<int32_t>(page) <= Store.LastPage ? Store.PageTable[page] : nullptr;
+    if (bytes == nullptr) {
+      std::fill(out, out + run, tones[0]);
+    } else {
+      // Eight grays read by one load and their tones written by one store.
+      const uint8_t* grays = bytes + offset;
+      int32_t i = 0;
+      for (; i + 8 <= run; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, grays + i, sizeof eight);
+        if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+        uint64_t looked = 0;
+        for (int n = 0; n < 8; ++n) looked |= uint64_t{tones[(eight >> (8 * n)) & 255]} << (8 * n);
+        if constexpr (std::endian::native == std::endian::big) looked = __builtin_bswap64(looked);
+        std::memcpy(out + i, &looked, sizeof looked);
+      }
+      for (; i < run; ++i) out[i] = tones[grays[i]];
+    }
+    out += run;
+    index += static_cast<uint32_t>(run);
+    count -= run;
+  }
+}
+
+void StoreBigEndian(uint8_t* at, uint32_t bits) {
+  if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap32(bits);
+  std::memcpy(at, &bits, sizeof bits);
+}
+
+// Bits appended to a row, width at a time, written out 32 at a time.
+struct RowWriter {
+  uint64_t pending = 0;  // the last `count` bits are still to be written
+  int32_t count = 0;
+  uint8_t* at = nullptr;
+};
+
+inline void Append(RowWriter& r, uint32_t bits, int32_t width) {
+  r.pending = (r.pending << width) | bits;
+  r.count += width;
+  if (r.count >= 32) {
+    r.count -= 32;
+    StoreBigEndian(r.at, static_cast<uint32_t>(r.pending >> r.count));
+    r.at += 4;
+  }
+}
+
+inline void Finish(RowWriter& r) {
+  if (r.count > 0) StoreBigEndian(r.at, static_cast<uint32_t>(r.pending << (32 - r.count)));
+}
+
+// The row starts with the dark pixels left of the first cell.
+RowWriter StartRow(uint8_t* row, int32_t width) {
+  RowWriter r;
+  r.at = row;
+  r.count = width - 1;
+  return r;
+}
+
+// Pixels from x = 0 to the right edge of the last shown cell, at most the
+// screen's width.
+int PixelsOf(const BandCells& b) {
+  return static_cast<int>(std::min<int64_t>(int64_t{b.shown + 1} * b.width - 1, ScreenWidth));
+}
+
+// One row of the cells' patterns: at CellWidth 1 each tone is compared with
+// the row's one threshold, eight cells to a byte.
+void PatternRow(const BandCells& b, const uint8_t* tones, int j, uint8_t* row) {
+  const CellPatternsState& p = Patterns;
+  if (b.width == 1) {
+    // The compare runs over whole bytes of cells and packs by multiplying:
+    // each 0 or 1 lands on its own bit of the top byte, nothing carries.
+    const uint8_t threshold = static_cast<uint8_t>(p.thresholds.At(0, j));  // rowLights: <= 255
+    uint8_t lit[MaxShownCells + 8];
+    const int32_t bytes = (b.shown + 7) / 8;
+    for (int32_t k = 0; k < bytes * 8; ++k) lit[k] = tones[k] >= threshold;
+    for (int32_t q = 0; q < bytes; ++q) {
+      uint64_t word;
+      std::memcpy(&word, lit + 8 * q, sizeof word);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      row[q] = static_cast<uint8_t>((word * 0x8040201008040201u) >> 56);
+    }
+    return;
+  }
+  // Two cells to an append: 32 bits at most.
+  const uint16_t* patterns = p.rows[j];
+  const int32_t w = b.width;
+  RowWriter r = StartRow(row, w);
+  int32_t k = 0;
+  for (; k + 1 < b.shown; k += 2) {
+    Append(r, (uint32_t{patterns[tones[k]]} << w) | patterns[tones[k + 1]], 2 * w);
+  }
+  if (k < b.shown) Append(r, patterns[tones[k]], w);
+  Finish(r);
+}
+
+// Every row of the band from the shown cells' tones and the cell patterns.
+void DrawPatternRows(const BandCells& b, const uint8_t* tones) {
+  const CellPatternsState& p = Patterns;
+  uint8_t row[RowBytes];
+  for (int j = 0; j < b.height; ++j) {
+    if (!p.rowLights[j]) continue;
+    if (!p.sameAsAbove[j]) PatternRow(b, tones, j, row);
+    LightPixelRow(b.y + j, row, PixelsOf(b));
+  }
+}
+
+// The shown cells' tones, padded with zeros to whole bytes of CellWidth-1
+// cells (the pad lies past PixelsOf and is never drawn).
+struct CellTones {
+  uint8_t tones[MaxShownCells + 8];
+};
+
+void ReadShownTones(const BandCells& b, const uint8_t* toneTable, CellTones& cells) {
+  ReadTones(b.index, b.shown, toneTable, cells.tones);
+  std::fill(cells.tones + b.shown, cells.tones + b.shown + 8, 0);
+}
+
+void DrawThresholdCells(const BandCells& b, const ThresholdMatrix& m, const CellTones& cells) {
+  if (!PatternsBuiltFor(Patterns, m, b.width, b.height)) {
+    BuildPatterns(Patterns, m, b.width, b.height);
+  }
+  DrawPatternRows(b, cells.tones);
+}
+
+// NORMAL sets the fill colour for every light cell, also one past the
+// screen's edge; it stays lit until the next band's clearing.
+void DrawNormalCells(const BandCells& b, const CellTones& cells, const uint8_t* toneTable) {
+  DrawThresholdCells(b, NormalThresholds, cells);
+  bool light = std::any_of(cells.tones, cells.tones + b.shown,
+                           [](uint8_t t) { return t >= LightTone; });
+  for (int32_t k = b.shown; k < b.count && !light; ++k)
+    light = toneTable[ReadGray(b.index + static_cast<uint32_t>(k))] >= LightTone;
+  if (light) SetFillStyle(SolidFill, Lit);
+}
+
+// The below-tone of each cell against the one before it (EdgeRef for the
+// first), drawn as SPARSE draws light cells.
+void DrawPictogramCells(const BandCells& b, uint32_t rowLength, const uint8_t* toneTable,
+                        uint8_t& edgeRef) {
+  // Note: the pixel one row down of the last held row lies in the spare row
+  // the store keeps after the held rows; where that row runs past the last
+  // page, or the index passes 2^32 (it wraps, as the 32-bit index does),
+  // ReadTones gives 0, so such a cell compares with black.
+  uint8_t below[MaxShownCells + 1];  // cell k's below-tone at k + 1, EdgeRef at 0
+  below[0] = edgeRef;
+  ReadTones(b.index + rowLength, b.shown, toneTable, below + 1);
+  CellTones marks;
+  // Bytes throughout, so that the loop runs many cells at once.
+  for (int32_t k = 0; k < b.shown; ++k) {
+    const uint8_t high = std::max(below[k], below[k + 1]), low = std::min(below[k], below[k + 1]);
+    marks.tones[k] = static_cast<uint8_t>(high - low) > EdgeStep ? EdgeMark : 0;
+  }
+  std::fill(marks.tones + b.shown, marks.tones + b.shown + 8, 0);
+  DrawThresholdCells(b, SparseThresholds, marks);
+  if (b.count > 0) {
+    const uint32_t last = b.index + static_cast<uint32_t>(b.count - 1) + rowLength;
+    edgeRef = toneTable[ReadGray(last)];
+  }
+}
+
+// The generator's state after n steps from a base, for n = 0 .. 512: every
+// sub-pixel of a cell computed from the cell's base, none waiting on another.
+constexpr int JumpSteps = 2 * MatrixSide * MatrixSide;
+constexpr std::array<RandomJump, JumpSteps + 1> MakeJumps() {
+  std::array<RandomJump, JumpSteps + 1> jumps{};
+  for (int n = 1; n <= JumpSteps; ++n) {
+    jumps[n] = {jumps[n - 1].Multiplier * RandomMultiplier,
+                jumps[n - 1].Increment * RandomMultiplier + RandomIncrement};
+  }
+  return jumps;
+}
+constexpr std::array<RandomJump, JumpSteps + 1> Jumps = MakeJumps();
+
+// Where the generator stands in a band: `used` steps on from base.
+struct DitherStream {
+  uint32_t base = 0;
+  int32_t used = 0;
+};
+
+uint32_t StateOf(const DitherStream& s) { return Jumped(Jumps[s.used], s.base); }
+
+// Eight cells of a pixel each from the state before the first.
+uint8_t DitherEight(const uint8_t* tones, uint32_t base) {
+  bool allLit = true;
+  for (int i = 0; i < 8; ++i) allLit &= tones[i] >= DitherAlwaysLitTone;
+  if (allLit) return 0xFF;
+  unsigned bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    const bool lit = DitherLit(DitherRules[tones[i]], Jumped(Jumps[i + 1], base));
+    bits |= unsigned{lit} << (7 - i);
+  }
+  return static_cast<uint8_t>(bits);
+}
+
+// Keeps room in the jump table for `steps` more steps.
+void MakeRoom(DitherStream& s, int32_t steps) {
+  if (s.used + steps <= JumpSteps) return;
+  s.base = StateOf(s);
+  s.used = 0;
+}
+
+// A cell a pixel: eight cells to a byte of the row, each of the eight states
+// computed from the byte's base, so none waits on another; eight cells that
+// are all lit whatever the numbers only move the base on. The decisions past
+// the last cell fill the byte but lie past PixelsOf.
+void DitherPixelCells(const BandCells& b, const uint8_t* tones, uint8_t* row, DitherStream& s) {
+  uint32_t base = StateOf(s);
+  int32_t k = 0;
+  for (; k + 8 < b.shown; k += 8) {
+    row[k >> 3] = DitherEight(tones + k, base);
+    base = Jumped(Jumps[8], base);
+  }
+  if (b.shown > 0) {
+    row[k >> 3] = DitherEight(tones + k, base);
+    s = {base, b.shown - k};  // the state after the last cell
+  }
+}
+
+// Any other cell: the sub-pixels' bits gathered per cell row, then appended
+// to the band's rows. A cell of tone 133 or more is lit whole whatever the
+// numbers, so its steps are jumped over at once.
+void DitherCells(const BandCells& b, const uint8_t* tones, RowWriter* writers, DitherStream& s) {
+  const int32_t w = b.width, h = b.height;
+  const uint32_t whole = (1u << w) - 1;
+  for (int32_t k = 0; k < b.shown; ++k) {
+    MakeRoom(s, w * h);
+    const uint8_t t = tones[k];
+    if (t >= DitherAlwaysLitTone) {
+      s.used += w * h;
+      for (int j = 0; j < h; ++j) Append(writers[j], whole, w);
+      continue;
+    }
+    const DitherRule rule = DitherRules[t];
+    uint32_t pattern[MatrixSide];
+    for (int j = 0; j < h; ++j) pattern[j] = 0;
+    for (int32_t i = 0; i < w; ++i) {
+      for (int32_t j = 0; j < h; ++j) {
+        ++s.used;
+        pattern[j] = (pattern[j] << 1) | uint32_t{DitherLit(rule, StateOf(s))};
       }
     }
+    for (int j = 0; j < h; ++j) Append(writers[j], pattern[j], w);
   }
-  return c;
 }
 
-CellLoop ThresholdCells(CellLoop c, const ThresholdMatrix& m) {
-  for (; c.x < c.rightLimit; ++c.index) {
-    NextCell(c);
-    const uint16_t t = c.tone;
-    for (int32_t i = 0; i < c.width; ++i) {
-      const uint16_t* column = &m.entries[i * MatrixSide];  // entries (i, 0..15)
-      const int px = c.x + i;
-      for (int32_t j = 0; j < c.height; ++j) {
-        if (column[j] <= t) PutPixel(px, c.y + j, Lit);
-      }
-    }
+// One generator step per sub-pixel, columns outer and rows inner, as
+// RandomBelow would be called: the order fixes which sub-pixel gets which
+// number of the never-reseeded sequence.
+void DrawDitherCells(const BandCells& b, const CellTones& cells) {
+  const int32_t w = b.width, h = b.height;
+  uint8_t rows[MatrixSide][RowBytes];
+  RowWriter writers[MatrixSide];
+  DitherStream s{Random.RandomState, 0};
+  if (w == 1 && h == 1) {
+    DitherPixelCells(b, cells.tones, rows[0], s);
+  } else {
+    for (int j = 0; j < h; ++j) writers[j] = StartRow(rows[j], w);
+    DitherCells(b, cells.tones, writers, s);
+    for (int j = 0; j < h; ++j) Finish(writers[j]);
   }
-  return c;
-}
-
-CellLoop PictogramCells(CellLoop c, uint32_t rowLength, uint8_t& edgeRef) {
-  uint8_t previous = edgeRef;
-  for (; c.x < c.rightLimit; ++c.index) {
-    NextCell(c);
-    // Note: the pixel one row down of the last held row lies in the spare row
-    // the store keeps after the held rows; where that row runs past the last
-    // page, or the index passes 2^32 (it wraps, as the 32-bit index does),
-    // ReadGray gives 0, so such a cell compares with black.
-    const uint8_t below = c.tones[ReadGray(c.index + rowLength)];
-    const int step = int{previous} - int{below};
-    if (step > EdgeStep || step < -EdgeStep) PutPixel(c.x, c.y, Lit);
-    previous = below;
-  }
-  edgeRef = previous;
-  return c;
-}
-
-// Note: a mode number outside 0..7 draws no dots, but its cells are still
-// walked and read, as every mode reads its tones.
-CellLoop BlankCells(CellLoop c) {
-  for (; c.x < c.rightLimit; ++c.index) NextCell(c);
-  return c;
+  for (int j = 0; j < h; ++j) LightPixelRow(b.y + j, rows[j], PixelsOf(b));
+  // Cells past the screen's edge draw nothing but take their steps.
+  const uint32_t hidden = static_cast<uint32_t>(b.count - b.shown) * static_cast<uint32_t>(w * h);
+  Random.RandomState = Jumped(RandomJumpOf(hidden), StateOf(s));
 }
 
 bool CellSizeDrawable(int32_t side) { return side >= 1 && side <= MatrixSide; }
 
 }  // namespace
+
+// Note: EdgeRef starts at 0 here, at program start, and is never set back
+// otherwise: the first PICTOGRAM cell of a redraw, or after a switch to
+// PICTOGRAM while drawing, compares with whatever the last PICTOGRAM cell
+// left, or with black.
+void ResetBandRenderer() {
+  Renderer = BandRendererState{};
+  Patterns = CellPatternsState{};
+}
 
 void DrawBand() {
   const ViewState& v = View;
@@ -139,8 +398,8 @@ void DrawBand() {
   r.BandY = static_cast<int16_t>(int64_t{v.Band} * v.CellHeight);
   const int32_t row = int32_t{v.RowOffset} + v.Band;
   // Unsigned arithmetic: the 32-bit index wraps instead of overflowing.
-  uint32_t pixelIndex = static_cast<uint32_t>(v.PicWidth) * static_cast<uint32_t>(row) +
-                        static_cast<uint32_t>(int32_t{v.ColOffset});
+  const uint32_t pixelIndex = static_cast<uint32_t>(v.PicWidth) * static_cast<uint32_t>(row) +
+                              static_cast<uint32_t>(int32_t{v.ColOffset});
   Store.PixelIndex = pixelIndex;
 
   SetFillStyle(SolidFill, Black);
@@ -157,33 +416,49 @@ void DrawBand() {
   // the loop) gets the cleared strip only.
   if (!CellSizeDrawable(v.CellWidth) || !CellSizeDrawable(v.CellHeight)) return;
 
-  CellLoop c;
-  c.x = -1;
-  c.y = r.BandY;
-  c.rightLimit = v.RightLimit;
-  c.width = v.CellWidth;
-  c.height = v.CellHeight;
-  c.index = pixelIndex;
-  c.tone = r.Tone;
-  c.tones = Tone.ToneTable;
+  // The cell loop steps CellX from -1 by CellWidth while it is below
+  // RightLimit, one cell a step.
+  // Note: the cells are counted in 32 bits. RefreshStatusLine keeps
+  // RightLimit at 719 or less; only one above 32768 - CellWidth would make
+  // the 16-bit CellX wrap, and there the band ends with the cell that passes
+  // RightLimit instead of starting over at the left.
+  BandCells b;
+  b.y = r.BandY;
+  b.width = v.CellWidth;
+  b.height = v.CellHeight;
+  b.index = pixelIndex;
+  b.count = v.RightLimit < 0 ? 0 : (int32_t{v.RightLimit} + b.width) / b.width;
+  b.shown = std::min(b.count, ScreenWidth / b.width);
+  const uint8_t* tones = Tone.ToneTable;
+  const uint8_t mode = v.DisplayMode;
+  // PICTOGRAM looks one row down instead; a mode without dots reads nothing.
+  CellTones cells;
+  if (mode < Pictogram) ReadShownTones(b, tones, cells);
 
   // The mode is read once per band: a mode key pressed while drawing takes
   // effect from the next band on.
-  switch (v.DisplayMode) {
-    case Sparse: c = SparseCells(c); break;
-    case Normal: c = NormalCells(c); break;
-    case Dither: c = DitherCells(c); break;
-    case Halftone: c = ThresholdCells(c, Matrices.HalftoneMatrix); break;
-    case OldHt: c = ThresholdCells(c, Matrices.OldHtMatrix); break;
-    case RandomHt: c = ThresholdCells(c, Matrices.RandomHtMatrix); break;
-    case Slanted: c = ThresholdCells(c, Matrices.SlantedMatrix); break;
+  switch (mode) {
+    case Sparse: DrawThresholdCells(b, SparseThresholds, cells); break;
+    case Normal: DrawNormalCells(b, cells, tones); break;
+    case Dither: DrawDitherCells(b, cells); break;
+    case Halftone: DrawThresholdCells(b, Matrices.HalftoneMatrix, cells); break;
+    case OldHt: DrawThresholdCells(b, Matrices.OldHtMatrix, cells); break;
+    case RandomHt: DrawThresholdCells(b, Matrices.RandomHtMatrix, cells); break;
+    case Slanted: DrawThresholdCells(b, Matrices.SlantedMatrix, cells); break;
     case Pictogram:
-      c = PictogramCells(c, static_cast<uint32_t>(v.PicWidth), r.EdgeRef);
+      DrawPictogramCells(b, static_cast<uint32_t>(v.PicWidth), tones, r.EdgeRef);
       break;
-    default: c = BlankCells(c); break;
+    // Note: a mode number outside 0..7 draws no dots, but its cells are
+    // still walked, as every mode reads its tones.
+    default: break;
   }
 
-  r.CellX = c.x;
-  r.Tone = c.tone;
-  Store.PixelIndex = c.index;
+  // Every mode reads the tone of every cell; the last one's is kept.
+  if (b.count > 0) {
+    r.CellX = static_cast<int16_t>(int64_t{b.count} * b.width - 1);
+    r.Tone = tones[ReadGray(pixelIndex + static_cast<uint32_t>(b.count - 1))];
+  } else {
+    r.CellX = -1;
+  }
+  Store.PixelIndex = pixelIndex + static_cast<uint32_t>(b.count);
 }

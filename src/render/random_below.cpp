@@ -11,7 +11,7 @@ void ResetRandom() { Random = RandomGenerator{}; }
 // Note: n = 0 still advances the state before giving 0, so every call moves
 // the sequence on by one step whatever its bound.
 uint16_t RandomBelow(uint16_t n) {
-  Random.RandomState = Random.RandomState * uint32_t{134775813} + uint32_t{1};
+  Random.RandomState = Random.RandomState * RandomMultiplier + RandomIncrement;
   if (n == 0) return 0;
   return static_cast<uint16_t>((Random.RandomState >> 16) % n);
 }
