@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -73,26 +78,47 @@ void PaintBorder(const FrameFit& fit, uint32_t black, uint32_t* out, ptrdiff_t p
   }
 }
 
-// Whole multiples: each frame row expanded once, then copied down.
+// Copies a row that is read again and again (from the cache) to an output
+// row that is only written.
+// Note: a window's surface is megabytes, far larger than the caches, so the
+// rows go out with stores that bypass them: the processor then need not
+// read each line of the surface before writing it, which halves what a
+// painting moves through memory. The pixels are the same either way.
+void StreamRow(uint32_t* to, const uint32_t* from, size_t bytes) {
+#if defined(__SSE2__)
+  if ((reinterpret_cast<uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
+    auto* out = reinterpret_cast<__m128i*>(to);
+    const auto* in = reinterpret_cast<const __m128i*>(from);
+    for (size_t i = 0; i < bytes / 16; ++i) _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
+    return;
+  }
+#endif
+  std::memcpy(to, from, bytes);
+}
+
+// Whole multiples: each frame row expanded once into a line of its own, then
+// written out for each of the output rows it covers.
 void PaintExact(const ScreenFrame& frame, const uint32_t palette[16], const FrameFit& fit, uint32_t* out,
                 ptrdiff_t pitch) {
   const size_t rowBytes = static_cast<size_t>(fit.width) * sizeof(uint32_t);
+  std::vector<uint32_t> line(static_cast<size_t>(fit.width));
   uint32_t* first = out + fit.y * pitch + fit.x;
   for (int fy = 0; fy < FrameHeight; ++fy) {
-    uint32_t* row = first + static_cast<ptrdiff_t>(fy) * fit.down * pitch;
     const uint8_t* colours = frame.colours[fy];
-    if (fy > 0 && std::memcmp(colours, frame.colours[fy - 1], FrameWidth) == 0) {
-      std::memcpy(row, row - pitch, rowBytes);
-    } else if (fit.across == FramePixelAcross) {
-      for (int fx = 0; fx < FrameWidth; ++fx) row[2 * fx] = row[2 * fx + 1] = palette[colours[fx] & 15];
-    } else {
-      uint32_t* at = row;
-      for (int fx = 0; fx < FrameWidth; ++fx) {
-        at = std::fill_n(at, fit.across, palette[colours[fx] & 15]);
+    if (fy == 0 || std::memcmp(colours, frame.colours[fy - 1], FrameWidth) != 0) {
+      if (fit.across == FramePixelAcross) {
+        for (int fx = 0; fx < FrameWidth; ++fx) line[2 * fx] = line[2 * fx + 1] = palette[colours[fx] & 15];
+      } else {
+        uint32_t* at = line.data();
+        for (int fx = 0; fx < FrameWidth; ++fx) at = std::fill_n(at, fit.across, palette[colours[fx] & 15]);
       }
     }
-    for (int r = 1; r < fit.down; ++r) std::memcpy(row + r * pitch, row, rowBytes);
+    uint32_t* row = first + static_cast<ptrdiff_t>(fy) * fit.down * pitch;
+    for (int r = 0; r < fit.down; ++r) StreamRow(row + r * pitch, line.data(), rowBytes);
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before anyone reads them
+#endif
 }
 
 // The smooth step's mixing, byte by byte: out = (a * (256 - w) + b * w +
