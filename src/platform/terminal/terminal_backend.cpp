@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -31,6 +32,7 @@ struct TerminalBackendState {
   std::unique_ptr<TerminalScreen> screen;
   TerminalKeyDecoder keys;
   uint64_t lastFrameNs = 0;
+  uint64_t frameIntervalNs = FrameIntervalNs;  // the least time between frames while working
   uint64_t lastInputNs = 0;
   uint64_t escapeSinceNs = 0;  // when the bytes waiting in the decoder came
 };
@@ -57,8 +59,14 @@ void Queue(const std::vector<uint8_t>& keys) {
 }
 
 void Present(bool force) {
-  Terminal->lastFrameNs = NowNs();
-  Terminal->screen->Present(force);
+  TerminalBackendState& t = *Terminal;
+  const uint64_t start = NowNs();
+  t.screen->Present(force);
+  t.lastFrameNs = NowNs();
+  // Note: over a slow link a picture takes long to write; the next one
+  // waits at least twice as long as this one took, so that loading is not
+  // held up by frames the link cannot carry.
+  t.frameIntervalNs = std::max(FrameIntervalNs, 2 * (t.lastFrameNs - start));
 }
 
 // Reads what the terminal sent. The terminal gone (end of input) is the
@@ -147,7 +155,7 @@ void TerminalPolled() {
     struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
     if (poll(&signals, 1, 0) > 0) HandleSignals();
   }
-  if (now - t.lastFrameNs >= FrameIntervalNs) Present(false);
+  if (now - t.lastFrameNs >= t.frameIntervalNs) Present(false);
 }
 
 void TerminalBeep() { Terminal->screen->Bell(); }

@@ -135,6 +135,27 @@ void MoveTo(std::string& out, int row, int column) {
   out += 'H';
 }
 
+// Note: sixel costs about a byte per column, per band of six rows, per
+// colour, so the smooth step's many shades would make a page several
+// hundred kilobytes. Three shades of the phosphor (dark, half, full) keep
+// the picture free of moire at a fraction of that, and dark pixels are left
+// transparent over the black the screen is cleared to, so they cost nothing.
+constexpr int SixelShades = 3;
+
+void QuantiseForSixel(std::vector<uint32_t>& pixels, const Rgb& full) {
+  const int top = std::max({int{full.r}, int{full.g}, int{full.b}, 1});
+  uint32_t shades[SixelShades];
+  for (int q = 0; q < SixelShades; ++q) {
+    const int steps = SixelShades - 1;
+    shades[q] = uint32_t(full.r * q / steps) | uint32_t(full.g * q / steps) << 8 | uint32_t(full.b * q / steps) << 16 |
+                (q == 0 ? 0u : 0xff000000u);
+  }
+  for (uint32_t& px : pixels) {
+    const int level = std::max({int(px & 255), int((px >> 8) & 255), int((px >> 16) & 255)});
+    px = shades[(level * (SixelShades - 1) + top / 2) / top];
+  }
+}
+
 }  // namespace
 
 // The libchafa canvas of the graphics page, made again when the terminal's
@@ -328,12 +349,19 @@ void TerminalScreen::DrawPage(bool force, std::string& out) {
   } else {
     ScaleFrame(picture.frame, colours, picture.fit, picture.pixels.data(), picture.imageWidth, picture.imageWidth,
                picture.imageHeight);
+    if (abilities_.graphics == GraphicsKind::Sixel) QuantiseForSixel(picture.pixels, palette.colours[FrameLit]);
   }
   chafa_canvas_draw_all_pixels(picture.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
                                reinterpret_cast<const guint8*>(picture.pixels.data()), picture.imageWidth,
                                picture.imageHeight, picture.imageWidth * 4);
   GString* printed = chafa_canvas_print(picture.canvas, picture.termInfo);
-  if (shown_ != Shown::Page || force) out += "\x1b[0m\x1b[2J";
+  // A sixel picture leaves its dark pixels as they are: the screen is
+  // cleared to black under each one.
+  if (abilities_.graphics == GraphicsKind::Sixel) {
+    out += "\x1b[0;48;5;16m\x1b[2J\x1b[0m";
+  } else if (shown_ != Shown::Page || force) {
+    out += "\x1b[0m\x1b[2J";
+  }
   // Note: kitty keeps every picture it was sent; the last one is deleted
   // before the next stands in its place.
   if (abilities_.graphics == GraphicsKind::Kitty) out += "\x1b_Ga=d\x1b\\";
@@ -422,6 +450,7 @@ size_t TerminalScreen::Present(bool force) {
         chafa_canvas_config_set_pixel_mode(p.config, abilities_.graphics == GraphicsKind::Sixel ? CHAFA_PIXEL_MODE_SIXELS
                                                                                                  : CHAFA_PIXEL_MODE_KITTY);
         chafa_canvas_config_set_canvas_mode(p.config, CHAFA_CANVAS_MODE_TRUECOLOR);
+        chafa_canvas_config_set_transparency_threshold(p.config, 0.5f);
       }
       chafa_canvas_config_set_geometry(p.config, p.cellsAcross, p.cellsDown);
       p.left = (size_.columns - p.cellsAcross) / 2;
