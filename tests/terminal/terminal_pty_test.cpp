@@ -81,6 +81,21 @@ class PtyRun {
     return output_.find(text, mark_) != std::string::npos;
   }
 
+  // Reads until the program has written nothing for quietMs: it then waits
+  // for a key.
+  void WaitQuiet(int quietMs = 300, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    size_t seen = output_.size();
+    auto since = Clock::now();
+    while (Clock::now() < end && Clock::now() - since < std::chrono::milliseconds(quietMs)) {
+      Pump(20);
+      if (output_.size() != seen) {
+        seen = output_.size();
+        since = Clock::now();
+      }
+    }
+  }
+
   // Everything written from here on is looked at by the next WaitFor.
   void Mark() { mark_ = output_.size(); }
   std::string Since() const { return output_.substr(mark_); }
@@ -173,11 +188,12 @@ TEST_F(TerminalPtyTest, PickerPictureAndGoodbye) {
   // The picture as Unicode block symbols (the pseudo-terminal answers no
   // query, so no sixel or kitty graphics are sent).
   ASSERT_TRUE(run.WaitFor("\xf0\x9f\xac") || run.WaitFor("\xe2\x96")) << "no graphics after ENTER:\n" << run.Since();
+  run.WaitQuiet();  // loaded and drawn: ESC now leaves the picture
 
-  run.Type("\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   run.Mark();
+  run.Type("\x1b");
   ASSERT_TRUE(run.WaitFor("F10:Drive")) << "ESC did not lead back to the picker";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   run.Type("\x1b");
   const int status = run.Wait();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
