@@ -1,6 +1,6 @@
 // duoscope run for real in a pseudo-terminal, with no display: the picker
 // as text, a picture as terminal graphics, and the terminal's modes exactly
-// as they were after the goodbye, a fatal stop and SIGTERM.
+// as they were after the goodbye, a fatal stop and every signal that ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -215,14 +215,33 @@ TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
       << run.Output();
 }
 
-TEST_F(TerminalPtyTest, SigtermGivesTheTerminalBack) {
-  PtyRun run(pics.path, {});
-  ASSERT_TRUE(run.WaitFor("F10:Drive"));
-  run.Signal(SIGTERM);
-  const int status = run.Wait();
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  ExpectTerminalGivenBack(run);
+// Every way out by a signal gives the terminal back before the signal takes
+// its course: sent by another program, typed as Ctrl+C, a hang-up, a crash.
+TEST_F(TerminalPtyTest, SignalsGiveTheTerminalBack) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool typed;  // Ctrl+C typed on the terminal rather than sent
+  };
+  std::vector<Case> cases = {{"SIGTERM", SIGTERM, false}, {"Ctrl+C", SIGINT, true}, {"SIGHUP", SIGHUP, false}};
+#if !defined(__SANITIZE_ADDRESS__)
+  // Note: under AddressSanitizer a crash is the sanitizer's to report.
+  cases.push_back({"a crash (SIGSEGV)", SIGSEGV, false});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(pics.path, {});
+    ASSERT_TRUE(run.WaitFor("F10:Drive"));
+    if (c.typed) {
+      run.Type("\x03");
+    } else {
+      run.Signal(c.signal);
+    }
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    ExpectTerminalGivenBack(run);
+  }
 }
 
 }  // namespace
