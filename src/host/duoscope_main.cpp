@@ -33,10 +33,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-std::string StartFolder() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) == nullptr ? "." : buffer;
-}
 
 std::string LibraryVersions() {
   std::string versions;
@@ -60,9 +56,10 @@ bool StandardStreamsAreATerminal() { return isatty(0) && isatty(1); }
 
 bool TryWindow(const DuoscopeOptions& options, std::string& reason) {
 #ifdef DUOSCOPE_HAS_WINDOW
+  char folder[PATH_MAX];
   WindowConfig window;
   window.phosphor = options.phosphor;
-  window.screenshotFolder = StartFolder();
+  window.screenshotFolder = getcwd(folder, sizeof folder) == nullptr ? "." : folder;
   std::string why;
   if (OpenWindow(window, why)) {
     Active = ActiveScreen::Window;
