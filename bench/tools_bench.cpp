@@ -1,8 +1,9 @@
 // The tools benchmark: the picture tools on a 640 x 480 photo-like gray
 // picture put straight into the store, on the in-memory screen. A single
 // scroll step (the picture area moved through SaveBuffer) beside a full
-// redraw of the same area in HALFTONE at 3 x 2; the histogram (G) in counted
-// pixels per second; reduce (R) and mirror (F) in held pixels per second.
+// redraw of the same area in HALFTONE at 3 x 2 and beside clearing it; the
+// histogram (G) in counted pixels per second; reduce (R) and mirror (F) in
+// held pixels per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -86,6 +87,18 @@ void ScrollStep(benchmark::State& state) {
   CountPixels(state, AreaPixels());
 }
 
+// The clearing of the picture area, as in the redraw benchmark: the floor a
+// scroll step is measured against in the same run.
+void Clear(benchmark::State& state) {
+  SetUpView(Halftone, 3, 2);
+  for (auto _ : state) {
+    SetFillStyle(SolidFill, 0);
+    Bar(0, 0, ScreenWidth - 1, View.StatusTop);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, AreaPixels());
+}
+
 // The step's moving alone: GetImage, PutImage and the Bar of the strip it
 // uncovers, as the step down does them.
 void ScrollMove(benchmark::State& state) {
@@ -156,6 +169,7 @@ struct TableRow {
 };
 
 constexpr TableRow TableRows[] = {
+    {"clear", "Clear of the picture area (Bar)", "screen px"},
     {"redraw/HALFTONE/3x2", "Redraw, HALFTONE 3 x 2", "screen px"},
     {"scroll/step", "Scroll step (Down, with status line)", "screen px"},
     {"scroll/move", "Scroll move only (GetImage, PutImage, Bar)", "screen px"},
@@ -180,6 +194,9 @@ void PrintTable(const MedianReporter& reporter) {
     std::printf("\nRedraw / scroll step: %.1f (the step saves %.0f%% of a HALFTONE 3 x 2 redraw)\n",
                 redraw->second.seconds / step->second.seconds,
                 100 * (1 - step->second.seconds / redraw->second.seconds));
+  const auto clear = reporter.timings.find("clear");
+  if (clear != reporter.timings.end() && step != reporter.timings.end() && clear->second.seconds > 0)
+    std::printf("Scroll step / clear: %.2f\n", step->second.seconds / clear->second.seconds);
 }
 
 }  // namespace
@@ -188,6 +205,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Photo = MakeGrayPhoto();
+  benchmark::RegisterBenchmark("clear", Clear)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("redraw/HALFTONE/3x2", RedrawHalftone)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("scroll/step", ScrollStep)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("scroll/move", ScrollMove)->Unit(benchmark::kMicrosecond);

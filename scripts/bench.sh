@@ -2,10 +2,12 @@
 # Builds the benchmarks (Release, in build-bench) and runs them, each with its
 # table at the end: load_bench (the loading path beside giflib), redraw_bench
 # (every display mode at three cell sizes beside clearing the picture area),
-# tools_bench (scroll step, histogram, reduce, mirror) and scale_bench (the
-# window's frame scaled to several sizes, beside composing it).
-#   scripts/bench.sh                          all four, one after the other
-#   scripts/bench.sh redraw tools             only those (load, redraw, tools, scale)
+# tools_bench (scroll step, histogram, reduce, mirror, beside the clear),
+# scale_bench (the window's frame scaled to several sizes, beside composing
+# it) and listing_bench (the picker's first screen of a folder of 10,000
+# names).
+#   scripts/bench.sh                          all five, one after the other
+#   scripts/bench.sh redraw tools             only those (load, redraw, tools, scale, listing)
 #   scripts/bench.sh load --benchmark_filter=720 --benchmark_repetitions=5
 # Arguments after the names go to every benchmark run.
 set -euo pipefail
@@ -15,11 +17,11 @@ cd "$(dirname "$0")/.."
 names=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    load | redraw | tools | scale) names+=("$1"); shift ;;
+    load | redraw | tools | scale | listing) names+=("$1"); shift ;;
     *) break ;;
   esac
 done
-[ ${#names[@]} -eq 0 ] && names=(load redraw tools scale)
+[ ${#names[@]} -eq 0 ] && names=(load redraw tools scale listing)
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libchafa-dev libbenchmark-dev)
 targets=()

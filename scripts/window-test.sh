@@ -10,7 +10,8 @@
 # - the picker in the window: its title names the folder, the picture is
 #   exactly the PNG export scaled by whole multiples, PrtSc and Ctrl+F5 save
 #   numbered PNG files (the text screen, then the one-bit page), the cursor
-#   keys and the mouse wheel reach the picker;
+#   keys and the mouse wheel reach the picker; a file dropped on the picker
+#   (xdnd-drop, the test's stand-in for a file manager) is opened;
 # - a picture named on the command line is opened at once, ESC leads to its
 #   folder's picker and ESC leaves with status 0;
 # - a fatal stop keeps the window open on its message until a key, says it
@@ -274,6 +275,24 @@ if start_app; then
   [ "$STATUS" -eq 0 ] && pass "a window destroyed by another program ends with status 0" ||
     fail "a window destroyed by another program ends with status $STATUS"
   grep -q . "$WORK/app.err" && fail "stderr after windowclose: $(head -n 2 "$WORK/app.err")"
+fi
+
+# ---- A picture dropped on the picker ---------------------------------------------
+DROP="$(cd "$BUILD_DIR" && pwd)/xdnd-drop"
+if [ ! -x "$DROP" ]; then
+  fail "no $DROP to drop a file with (build the target xdnd-drop)"
+elif start_app; then
+  wait_title "Duoscope - $DOS_PICS" || fail "the picker did not come up for the drop"
+  if "$DROP" "$WINDOW" "$PICS/a.gif" && wait_title "Duoscope - A.GIF"; then
+    pass "a file dropped on the picker is opened as if chosen"
+  else
+    fail "a file dropped on the picker was not opened (title \"$(xdotool getwindowname "$WINDOW")\")"
+  fi
+  press Escape
+  wait_title "Duoscope - $DOS_PICS" || fail "ESC after the dropped picture did not lead to the picker"
+  press Escape
+  wait_exit
+  [ "$STATUS" -eq 0 ] && pass "the dropped picture's run ends with status 0" || fail "the run ended with status $STATUS"
 fi
 
 # ---- A picture named on the command line -----------------------------------------

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,156 @@ TEST_F(GraphicsSurfaceTest, RefusedImagesStoreAndDrawNothing) {
   PutImage(0, 0, claim.data(), 3);
   PutImage(0, 0, nullptr, 100);
   EXPECT_TRUE(PicturesMatch(CapturePage(0), before));
+}
+
+// The plain forms of GetImage and PutImage, one pixel at a time, kept as the
+// model the surface's byte copies are checked against. They draw on s, a
+// copy of the surface, with the same size checks, clip and off-screen rules.
+bool ModelLit(const SurfaceState& s, int64_t x, int64_t y) {
+  if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) return false;
+  return (s.pages[s.activePage][y][x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+
+void ModelGetImage(const SurfaceState& s, int x1, int y1, int x2, int y2, uint8_t* buffer,
+                   size_t bufferSize) {
+  const int64_t width = std::abs(int64_t{x2} - x1) + 1, height = std::abs(int64_t{y2} - y1) + 1;
+  const int64_t rowBytes = (width + 7) / 8;
+  if (width > 65536 || height > 65536 || 4 + height * rowBytes > static_cast<int64_t>(bufferSize))
+    return;
+  const int64_t left = int64_t{std::min(x1, x2)} + s.view.left;
+  const int64_t top = int64_t{std::min(y1, y2)} + s.view.top;
+  buffer[0] = static_cast<uint8_t>((width - 1) & 0xFF);
+  buffer[1] = static_cast<uint8_t>((width - 1) >> 8);
+  buffer[2] = static_cast<uint8_t>((height - 1) & 0xFF);
+  buffer[3] = static_cast<uint8_t>((height - 1) >> 8);
+  for (int64_t j = 0; j < height; ++j) {
+    for (int64_t i = 0; i < rowBytes * 8; ++i) {
+      uint8_t& byte = buffer[4 + j * rowBytes + i / 8];
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (i % 8));
+      const bool lit = i < width && ModelLit(s, left + i, top + j);
+      byte = static_cast<uint8_t>(lit ? byte | bit : byte & ~bit);
+    }
+  }
+}
+
+void ModelPutImage(SurfaceState& s, int x, int y, const uint8_t* buffer, size_t bufferSize) {
+  if (buffer == nullptr || bufferSize < 4) return;
+  const int64_t width = (buffer[0] | (buffer[1] << 8)) + 1;
+  const int64_t height = (buffer[2] | (buffer[3] << 8)) + 1;
+  const int64_t rowBytes = (width + 7) / 8;
+  if (4 + height * rowBytes > static_cast<int64_t>(bufferSize)) return;
+  const ViewSettings& v = s.view;
+  const int64_t clipLeft = v.clip ? v.left : 0, clipRight = v.clip ? v.right : ScreenWidth - 1;
+  const int64_t clipTop = v.clip ? v.top : 0, clipBottom = v.clip ? v.bottom : ScreenHeight - 1;
+  for (int64_t j = 0; j < height; ++j) {
+    for (int64_t i = 0; i < width; ++i) {
+      const int64_t sx = int64_t{x} + v.left + i, sy = int64_t{y} + v.top + j;
+      if (sx < clipLeft || sx > clipRight || sy < clipTop || sy > clipBottom) continue;
+      const bool lit = (buffer[4 + j * rowBytes + i / 8] & (0x80 >> (i % 8))) != 0;
+      uint8_t& byte = s.pages[s.activePage][sy][sx >> 3];
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (sx & 7));
+      byte = static_cast<uint8_t>(lit ? byte | bit : byte & ~bit);
+    }
+  }
+}
+
+// One rectangle saved and put back somewhere on the surface as it stands,
+// fast and by the model: the same buffer (and nothing written past its size)
+// and the same pages, both of them.
+::testing::AssertionResult ImageMatchesModel(int x1, int y1, int x2, int y2, int toX, int toY) {
+  const SurfaceState before = Surface;
+  const uint32_t size = ImageSize(x1, y1, x2, y2);
+  std::vector<uint8_t> have(size + 8, 0xEE), want(size + 8, 0xEE);
+  GetImage(x1, y1, x2, y2, have.data(), size);
+  ModelGetImage(before, x1, y1, x2, y2, want.data(), size);
+  if (have != want) {
+    size_t at = 0;
+    while (have[at] == want[at]) ++at;
+    return ::testing::AssertionFailure() << "GetImage: byte " << at << " is 0x" << std::hex
+                                         << int{have[at]} << ", want 0x" << int{want[at]};
+  }
+  SurfaceState model = before;
+  PutImage(toX, toY, have.data(), size);
+  ModelPutImage(model, toX, toY, want.data(), size);
+  if (std::memcmp(Surface.pages, model.pages, sizeof model.pages) == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  for (int page = 0; page < 2; ++page) {
+    for (int y = 0; y < ScreenHeight; ++y) {
+      for (int b = 0; b < PageRowBytes; ++b) {
+        if (Surface.pages[page][y][b] == model.pages[page][y][b]) continue;
+        return ::testing::AssertionFailure()
+               << "PutImage at (" << toX << ", " << toY << "): page " << page << " row " << y
+               << " byte " << b << " is 0x" << std::hex << int{Surface.pages[page][y][b]}
+               << ", want 0x" << int{model.pages[page][y][b]};
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every left end at bit 0..7 of a byte with every width 1..720, so the right
+// end meets every bit too and the widest run past the right edge, on both
+// pages in turn; each is put back at a spread of places, partly off every
+// side. The pages are scrambled differently so a copy from or to the wrong
+// one shows.
+TEST_F(GraphicsSurfaceTest, SavedImagesMatchThePixelByPixelModel) {
+  ScramblePage(0, 7);
+  ScramblePage(1, 8);
+  uint32_t seed = 99;
+  int count = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    for (int width = 1; width <= ScreenWidth; ++width) {
+      SetActivePage(static_cast<int16_t>(count++ % 2));
+      seed = seed * 1103515245u + 12345u;
+      const int left = 8 * static_cast<int>((seed >> 8) % 4) + bit;
+      const int top = static_cast<int>((seed >> 12) % 340);
+      const int height = 1 + 2 * static_cast<int>((seed >> 20) % 4);  // odd: 1, 3, 5, 7
+      const int toX = static_cast<int>((seed >> 4) % 780) - 30;
+      const int toY = static_cast<int>((seed >> 16) % 360) - 6;
+      ASSERT_TRUE(ImageMatchesModel(left, top, left + width - 1, top + height - 1, toX, toY))
+          << "left " << left << ", width " << width << ", top " << top << ", height " << height;
+    }
+  }
+}
+
+// Rectangles partly or wholly off screen, corners in either order, the whole
+// screen, and viewports with and without their clip, at every bit of a byte.
+TEST_F(GraphicsSurfaceTest, SavedImagesOffScreenAndInViewportsMatchTheModel) {
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2, toX, toY;
+    int viewLeft, viewTop, viewRight, viewBottom;
+    bool clip;
+  } cases[] = {
+      {"off the left", -20, 5, 30, 9, 3, 100, 0, 0, 719, 347, false},
+      {"off the left, put off the left", -20, 5, 30, 9, -13, 100, 0, 0, 719, 347, false},
+      {"wholly left of the screen", -100, 5, -9, 9, 50, 50, 0, 0, 719, 347, false},
+      {"off the right", 690, 5, 760, 11, 5, 200, 0, 0, 719, 347, false},
+      {"put past the right", 0, 5, 100, 9, 650, 200, 0, 0, 719, 347, false},
+      {"off the top and bottom", 40, -7, 90, 360, 41, -3, 0, 0, 719, 347, false},
+      {"corners swapped", 300, 200, 201, 101, 17, 9, 0, 0, 719, 347, false},
+      {"whole screen and more", -3, -2, 722, 350, 0, 0, 0, 0, 719, 347, false},
+      {"viewport clip", 0, 0, 200, 40, -5, -5, 101, 51, 250, 90, true},
+      {"viewport clip, narrow", 0, 0, 60, 9, 2, 3, 203, 7, 209, 20, true},
+      {"viewport without clip", -110, -60, 100, 30, 300, 250, 101, 51, 250, 90, false},
+      // At shift 0 these are whole screen rows, saved and put back by the
+      // viewport's own offsets.
+      {"whole rows, viewport clip", 0, 0, 719, 30, -101, -20, 101, 51, 719, 90, true},
+      {"whole rows through a viewport", -101, -51, 618, 10, -101, 0, 101, 51, 250, 90, false},
+  };
+  for (const Case& c : cases) {
+    for (int bit = 0; bit < 8; ++bit) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", shifted by " << bit);
+      InitGraph();
+      ScramblePage(0, 3 + bit);
+      ScramblePage(1, 40 + bit);
+      SetActivePage(static_cast<int16_t>(bit % 2));
+      SetViewPort(c.viewLeft, c.viewTop, c.viewRight, c.viewBottom, c.clip);
+      EXPECT_TRUE(ImageMatchesModel(c.x1 + bit, c.y1, c.x2 + bit, c.y2, c.toX + bit, c.toY));
+      EXPECT_TRUE(ImageMatchesModel(c.x1, c.y1, c.x2 + bit, c.y2, c.toX - bit, c.toY + 1));
+    }
+  }
 }
 
 TEST_F(GraphicsSurfaceTest, TextSkipsCharactersNotWhollyOnScreen) {

@@ -214,6 +214,91 @@ TEST_F(HistogramTest, CountsOnePixelPerCellAboveTheStatusArea) {
   }
 }
 
+// The count in its plain form, one ReadGray a cell, kept as the model the
+// page-at-a-time count is checked against: the bins, the total and where it
+// leaves the store's shared index.
+struct ModelCount {
+  int32_t bins[256]{};
+  int32_t total = 1;
+  uint32_t pixelIndex = 0;
+};
+
+ModelCount CountLikeThePlainLoop(const ViewState& v, uint32_t pixelIndex) {
+  ModelCount m;
+  m.pixelIndex = pixelIndex;
+  for (int32_t y = 0; y < v.RowsHeld; ++y) {
+    if (v.CellHeight < 1) continue;
+    if (int64_t{y} * v.CellHeight > int64_t{v.StatusTop} - v.CellHeight) continue;
+    if (int64_t{v.RowOffset} + y >= v.RowsHeld) continue;
+    m.pixelIndex = static_cast<uint32_t>((int64_t{v.RowOffset} + y) * v.PicWidth + v.ColOffset);
+    const int32_t step = v.CellWidth >= 1 ? v.CellWidth : 1;
+    int32_t x = -1;
+    do {
+      x += step;
+      ++m.total;
+      ++m.bins[ReadGray(m.pixelIndex)];
+      ++m.pixelIndex;
+    } while (x < v.RightLimit);
+  }
+  return m;
+}
+
+// Widths odd, below, at and across the 256-byte pages, every cell width
+// 1..16 with a few heights, offsets into the picture and past its right edge
+// (reading on into the next rows), stores holding only part of the picture,
+// rows held set past the pages or to the edge values, and a store whose
+// pages were given back (every read 0). Grays are pseudo-random over the
+// whole store, so a pixel counted from the wrong place shows in the bins.
+TEST_F(HistogramTest, PageRunsMatchThePixelByPixelModel) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    uint32_t budget;  // 0: the default
+    int32_t rowsHeld;  // or StoreRowsAsSized
+    int16_t colOffset, rowOffset;
+    bool statusShown, released;
+  };
+  constexpr int32_t Sized = StoreRowsAsSized;
+  const Case cases[] = {
+      {"1 wide", 1, 400, 0, Sized, 0, 0, true, false},
+      {"3 wide", 3, 400, 0, Sized, 0, 5, true, false},
+      {"255 wide", 255, 400, 0, Sized, 17, 3, true, false},
+      {"256 wide", 256, 400, 0, Sized, 0, 0, false, false},
+      {"257 wide", 257, 400, 0, Sized, 1, 0, true, false},
+      {"640 x 480", 640, 480, 0, Sized, 0, 0, true, false},
+      {"641 wide, offsets", 641, 480, 0, Sized, 123, 77, false, false},
+      {"1000 wide, past the right edge", 1000, 300, 0, Sized, 900, 2, true, false},
+      {"partial store", 721, 500, MemoryReserve + 300 * PageSize, Sized, 5, 9, true, false},
+      {"rows held past the pages", 333, 500, MemoryReserve + 50 * PageSize, 300, 0, 0, true, false},
+      {"rows held 0", 50, 20, 0, 0, 0, 0, true, false},
+      {"rows held 1", 50, 20, 0, 1, 0, 0, true, false},
+      {"pages given back", 200, 100, 0, Sized, 0, 0, true, true},
+  };
+  const int32_t heights[] = {1, 2, 3, 7, 16};
+  for (const Case& c : cases) {
+    for (int32_t cellWidth = 1; cellWidth <= 16; ++cellWidth) {
+      const int32_t cellHeight = heights[cellWidth % 5];
+      SCOPED_TRACE(::testing::Message()
+                   << c.name << ", cells " << cellWidth << " x " << cellHeight);
+      SetUp();
+      MakeScrambledStore(c.width, c.height, c.budget, c.rowsHeld,
+                         static_cast<uint32_t>(c.width * 7 + cellWidth));
+      if (c.released) ReleasePictureStore();
+      SetView(cellWidth, cellHeight, c.colOffset, c.rowOffset, c.statusShown);
+      Store.PixelIndex = 12345;  // left as it is when no row is counted
+      const ModelCount want = CountLikeThePlainLoop(View, Store.PixelIndex);
+      Show();
+      const HistogramState& h = Histogram;
+      EXPECT_EQ(h.PixelTotal, want.total) << "have " << h.PixelTotal << ", want " << want.total;
+      EXPECT_EQ(Store.PixelIndex, want.pixelIndex)
+          << "have " << Store.PixelIndex << ", want " << want.pixelIndex;
+      for (int g = 0; g < 256; ++g)
+        ASSERT_EQ(h.HistogramBins[g], want.bins[g])
+            << "level " << g << ": have " << h.HistogramBins[g] << ", want " << want.bins[g];
+    }
+  }
+}
+
 TEST_F(HistogramTest, StatusHiddenPutsTheTextsBelowTheScreen) {
   MakePicture(100, 10, TwoLevels(50, 150, 10));
   SetView(1, 1, 0, 0, false);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -387,6 +388,115 @@ TEST_F(ReduceMirrorTest, UnusualSizesNeverLeaveTheStore) {
       for (const auto& row : have) {
         for (int gray : row) ASSERT_EQ(gray, 128) << (reduce ? "reduce" : "mirror");
       }
+    }
+  }
+}
+
+// Reduce and mirror in their plain forms, one ReadGray or WriteGray a pixel,
+// kept as the model the page-at-a-time forms are checked against: the rows
+// they rewrite for rows 0 .. lastRow of the held rows (all of them by
+// default), in the same order.
+void ModelReduce(int32_t lastRow = INT32_MAX) {
+  const int32_t width = View.PicWidth, rowsHeld = View.RowsHeld;
+  uint32_t out = 0;
+  for (int32_t y = 1; y < rowsHeld && y <= lastRow; y += 2) {
+    const bool lowerHeld = y + 1 < rowsHeld;
+    const uint32_t upperRow = static_cast<uint32_t>(y) * static_cast<uint32_t>(width);
+    const uint32_t lowerRow = upperRow + static_cast<uint32_t>(width);
+    for (int32_t x = 0; x < width / 2; ++x) {
+      const uint32_t left = static_cast<uint32_t>(2 * x + 1);
+      const bool rightHeld = 2 * x + 2 < width;
+      const int upperLeft = ReadGray(upperRow + left);
+      const int upperRight = rightHeld ? ReadGray(upperRow + left + 1) : upperLeft;
+      const int lowerLeft = lowerHeld ? ReadGray(lowerRow + left) : upperLeft;
+      const int lowerRight = lowerHeld ? (rightHeld ? ReadGray(lowerRow + left + 1) : lowerLeft)
+                                       : upperRight;
+      const int sum = upperLeft + upperRight + lowerLeft + lowerRight;
+      WriteGray(out++, static_cast<uint8_t>(sum >> 2));
+    }
+  }
+}
+
+void ModelMirror(int32_t lastRow = INT32_MAX) {
+  const int32_t width = View.PicWidth;
+  for (int32_t y = 0; y < View.RowsHeld && y <= lastRow; ++y) {
+    const uint32_t row = static_cast<uint32_t>(y) * static_cast<uint32_t>(width);
+    for (int32_t x = 1; x <= width / 2; ++x) {
+      const uint32_t leftIndex = row + static_cast<uint32_t>(x);
+      const uint32_t rightIndex = row + static_cast<uint32_t>(width - x);
+      const uint8_t leftGray = ReadGray(leftIndex);
+      WriteGray(leftIndex, ReadGray(rightIndex));
+      WriteGray(rightIndex, leftGray);
+    }
+  }
+}
+
+// Widths odd and even, below, at and across the 256-byte pages; stores that
+// hold the whole picture, a part of it (a small memory budget), rows held set
+// past the pages or to the edge values; keysBefore other keys and then ESC,
+// so the work stops after that many rows (-1: no key). Each command is run
+// fast and by the model on the same store; all the store's bytes, the sizes
+// and the keys left must agree.
+TEST_F(ReduceMirrorTest, PageRunsMatchThePixelByPixelModel) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    uint32_t budget;        // 0: the default
+    int32_t rowsHeld;       // or StoreRowsAsSized
+    int keysBefore;         // -1: no key typed
+  };
+  constexpr int32_t Sized = StoreRowsAsSized;
+  const Case cases[] = {
+      {"1 wide", 1, 40, 0, Sized, -1},
+      {"2 wide", 2, 40, 0, Sized, -1},
+      {"3 wide, odd rows", 3, 41, 0, Sized, -1},
+      {"255 wide", 255, 30, 0, Sized, -1},
+      {"256 wide", 256, 30, 0, Sized, -1},
+      {"257 wide", 257, 31, 0, Sized, -1},
+      {"513 wide", 513, 20, 0, Sized, -1},
+      {"640 x 480", 640, 480, 0, Sized, -1},
+      {"641 wide, stopped after 7 rows", 641, 50, 0, Sized, 7},
+      {"1000 wide, stopped at once", 1000, 9, 0, Sized, 0},
+      {"4000 wide", 4000, 7, 0, Sized, -1},
+      {"partial store", 301, 400, MemoryReserve + 40 * PageSize, Sized, -1},
+      {"rows held past the pages", 77, 400, MemoryReserve + 9 * PageSize, 60, -1},
+      {"rows held past the pages, even", 78, 400, MemoryReserve + 9 * PageSize, 61, -1},
+      {"no rows held", 50, 20, 0, -1, -1},
+      {"rows held 0", 50, 20, 0, 0, -1},
+      {"rows held 1", 50, 20, 0, 1, -1},
+      {"rows held 2", 51, 20, 0, 2, -1},
+  };
+  struct Command {
+    const char* name;
+    bool (*run)();
+    void (*model)(int32_t);
+  };
+  const Command commands[] = {{"reduce", ReducePicture, ModelReduce},
+                              {"mirror", MirrorPicture, ModelMirror}};
+  for (const Case& c : cases) {
+    for (const Command& command : commands) {
+      SCOPED_TRACE(std::string(c.name) + ", " + command.name);
+      ResetAllState();
+      MakeScrambledStore(c.width, c.height, c.budget, c.rowsHeld,
+                         static_cast<uint32_t>(c.width * 31 + c.height));
+      const ViewState view = View;
+      const std::vector<uint8_t> before = AllBytes();
+
+      // The model first, stopping where the key is taken.
+      command.model(c.keysBefore < 0 ? INT32_MAX : c.keysBefore);
+      const std::vector<uint8_t> want = AllBytes();
+      for (size_t i = 0; i < before.size(); ++i) WriteGray(static_cast<uint32_t>(i), before[i]);
+      View = view;
+
+      for (int k = 0; k < c.keysBefore; ++k) PushKey('x');
+      if (c.keysBefore >= 0) PushKey(Esc);
+      EXPECT_EQ(command.run(), c.keysBefore < 0);
+      EXPECT_TRUE(Keyboard.queue.empty());
+      const std::vector<uint8_t> have = AllBytes();
+      ASSERT_EQ(have.size(), want.size());
+      for (size_t i = 0; i < have.size(); ++i)
+        ASSERT_EQ(have[i], want[i]) << "store byte " << i << ": have " << int{have[i]}
+                                    << ", want " << int{want[i]};
     }
   }
 }

@@ -1,5 +1,5 @@
-// Shared test helpers: temporary folders, in-process headless runs and the
-// readers of the runner's snapshot files.
+// Shared test helpers: temporary folders, in-process headless runs, the
+// readers of the runner's snapshot files and scrambled picture stores.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "loading/picture_store.h"
+#include "platform/memory_pool.h"
+#include "shell/view_state.h"
 
 std::vector<GifRgb> GrayPalette(int colours) {
   std::vector<GifRgb> palette;
@@ -199,4 +203,18 @@ std::map<std::string, std::string> ParseStateFile(const std::string& bytes) {
     fields[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return fields;
+}
+
+void MakeScrambledStore(int32_t width, int32_t height, uint32_t budget, int32_t rowsHeld,
+                        uint32_t seed) {
+  ResetPool(budget != 0 ? budget : DefaultPoolBudget);
+  View.PicWidth = width;
+  View.PicHeight = height;
+  SizePictureStore();
+  if (rowsHeld != StoreRowsAsSized) View.RowsHeld = rowsHeld;
+  const uint32_t bytes = static_cast<uint32_t>(Store.LastPage + 1) * PageSize;
+  for (uint32_t i = 0; i < bytes; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    WriteGray(i, static_cast<uint8_t>(seed >> 16));
+  }
 }

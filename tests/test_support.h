@@ -1,8 +1,10 @@
 // Helpers for tests that run the whole viewer headless: fresh folders with
 // files in them, a script run in-process through RunHeadless, and readers for
-// the snapshot files it writes (text screen, PBM pages, state lines).
+// the snapshot files it writes (text screen, PBM pages, state lines); and a
+// picture store filled with scrambled grays for the tools' tests.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -77,3 +79,11 @@ bool ParsePbm(const std::string& bytes, Pbm& pbm, std::string& error);
 
 // Field=value lines read back into a map.
 std::map<std::string, std::string> ParseStateFile(const std::string& bytes);
+
+// The picture store sized for width x height in a pool of budget bytes (0:
+// the default), RowsHeld then set to rowsHeld unless it is StoreRowsAsSized,
+// and every byte of every page a pseudo-random gray from seed, so that a
+// pixel taken from the wrong place shows.
+constexpr int32_t StoreRowsAsSized = INT32_MIN;
+void MakeScrambledStore(int32_t width, int32_t height, uint32_t budget, int32_t rowsHeld,
+                        uint32_t seed);

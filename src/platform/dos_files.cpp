@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "platform/ascii_case.h"
@@ -40,6 +42,71 @@ bool IsDosNameChar(char c) {
   return extra.find(c) != std::string::npos;
 }
 
+std::string ValidCharsUpper(const std::string& s, size_t limit) {
+  std::string out;
+  for (char c : s) {
+    if (out.size() >= limit) break;
+    if (IsDosNameChar(c)) out += UpperAscii(c);
+  }
+  return out;
+}
+
+// The numbers the aliases of one stem and extension have taken (stem ABCDEF
+// and extension .GIF for ABCDEF~1.GIF, ABCDEF~2.GIF, ...), as runs of
+// consecutive numbers, first to last; runs never touch, so the number after
+// a run is free.
+using NumberRuns = std::map<uint64_t, uint64_t>;
+
+// The smallest number from lo on that no run holds.
+uint64_t FirstFreeNumber(const NumberRuns& runs, uint64_t lo) {
+  const auto after = runs.upper_bound(lo);
+  if (after == runs.begin()) return lo;
+  const auto run = std::prev(after);
+  return run->second >= lo ? run->second + 1 : lo;
+}
+
+// Takes a free number, joining the runs it touches.
+void TakeNumber(NumberRuns& runs, uint64_t n) {
+  const auto after = runs.upper_bound(n);
+  auto run = after;
+  if (after != runs.begin() && std::prev(after)->second + 1 == n) {
+    run = std::prev(after);
+    run->second = n;
+  } else {
+    run = runs.emplace_hint(after, n, n);
+  }
+  if (after != runs.end() && after->first == n + 1) {
+    run->second = after->second;
+    runs.erase(after);
+  }
+}
+
+// The runs of a stem and extension; "/" is in neither, so keys never meet.
+NumberRuns& RunsOf(std::map<std::string, NumberRuns>& numbers, const std::string& stem,
+                   const std::string& ext) {
+  return numbers[stem + "/" + ext];
+}
+
+// A valid 8.3 name of the form STEM~N.EXT (N without leading zeros) takes
+// number N from the aliases of STEM and .EXT, since that alias would be the
+// same name.
+void TakeAliasLikeName(std::map<std::string, NumberRuns>& numbers, const std::string& upper) {
+  const size_t dot = upper.find('.');
+  const std::string stem = upper.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : upper.substr(dot);
+  const size_t tilde = stem.rfind('~');
+  if (tilde == std::string::npos || tilde + 1 >= stem.size() || stem[tilde + 1] == '0') return;
+  uint64_t n = 0;
+  for (size_t i = tilde + 1; i < stem.size(); ++i) {
+    if (stem[i] < '0' || stem[i] > '9') return;
+    n = n * 10 + static_cast<uint64_t>(stem[i] - '0');
+  }
+  NumberRuns& runs = RunsOf(numbers, stem.substr(0, tilde), ext);
+  if (FirstFreeNumber(runs, n) == n) TakeNumber(runs, n);
+}
+
+}  // namespace
+
 bool IsValid83(const std::string& name) {
   const size_t dot = name.find('.');
   const std::string base = name.substr(0, dot);
@@ -51,15 +118,6 @@ bool IsValid83(const std::string& name) {
   for (char c : ext)
     if (!IsDosNameChar(c)) return false;
   return true;
-}
-
-std::string ValidCharsUpper(const std::string& s, size_t limit) {
-  std::string out;
-  for (char c : s) {
-    if (out.size() >= limit) break;
-    if (IsDosNameChar(c)) out += UpperAscii(c);
-  }
-  return out;
 }
 
 // Base (all valid characters, upper case) and extension (".XYZ" or empty) of
@@ -85,31 +143,43 @@ void AliasParts(const std::string& hostName, std::string& base, std::string& ext
 // DOS names for one folder's host names (given in sorted byte order): valid
 // 8.3 names first claim their upper-cased form, the first in sorted order
 // winning a clash; every other name then takes the lowest free ~number.
+// The alias with number N is the base cut to 7 - (digits of N) characters,
+// at most 6 and at least none, then ~N and the extension. All the numbers of
+// one digit count cut the base the same, so the lowest free one is the first
+// number after the runs already taken for that stem: each name costs a
+// look-up per digit count instead of a try per number.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedNames) {
   std::vector<std::string> dosNames(sortedNames.size());
-  std::set<std::string> taken;
+  std::set<std::string> claimed;
+  std::map<std::string, NumberRuns> numbers;
   for (size_t i = 0; i < sortedNames.size(); ++i) {
     if (!IsValid83(sortedNames[i])) continue;
     const std::string upper = UpperAscii(sortedNames[i]);
-    if (taken.insert(upper).second) dosNames[i] = upper;
+    if (!claimed.insert(upper).second) continue;
+    dosNames[i] = upper;
+    TakeAliasLikeName(numbers, upper);
   }
   for (size_t i = 0; i < sortedNames.size(); ++i) {
     if (!dosNames[i].empty()) continue;
     std::string base, ext;
     AliasParts(sortedNames[i], base, ext);
     // Each name in the folder blocks at most one number, so this ends.
-    for (uint64_t n = 1;; ++n) {
-      const std::string number = "~" + std::to_string(n);
-      const size_t room = number.size() < 8 ? 8 - number.size() : 0;
-      const std::string alias = base.substr(0, std::min<size_t>(room, 6)) + number + ext;
-      if (taken.insert(alias).second) {
-        dosNames[i] = alias;
-        break;
-      }
+    uint64_t lowest = 1;  // the first number with this many digits
+    for (size_t digits = 1;; ++digits, lowest *= 10) {
+      const size_t room = digits + 1 < 8 ? 8 - (digits + 1) : 0;
+      const std::string stem = base.substr(0, std::min<size_t>(room, 6));
+      NumberRuns& runs = RunsOf(numbers, stem, ext);
+      const uint64_t n = FirstFreeNumber(runs, lowest);
+      if (n / 10 >= lowest) continue;  // every number of this many digits is taken
+      TakeNumber(runs, n);
+      dosNames[i] = stem + "~" + std::to_string(n) + ext;
+      break;
     }
   }
   return dosNames;
 }
+
+namespace {
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;

@@ -67,6 +67,15 @@ int DosFindNext(DosSearch& search, std::string& name, uint8_t& attr);
 // DOS 8.3 wildcard match of a name against a pattern (both any case).
 bool DosWildcardMatch(const std::string& pattern, const std::string& name);
 
+// The naming rules of a folder's entries, pure functions of host names.
+// Whether a host name is a valid 8.3 name as it stands (any case).
+bool IsValid83(const std::string& name);
+// Base (all its valid characters, upper case, "_" when none) and extension
+// (".XYZ" or "") of the alias for a host name.
+void AliasParts(const std::string& hostName, std::string& base, std::string& ext);
+// The DOS names of one folder's host names, given in sorted byte order.
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedNames);
+
 // A file opened for reading in blocks. Opening never blocks: anything but a
 // regular file fails.
 struct DosFile {

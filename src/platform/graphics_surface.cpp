@@ -166,23 +166,28 @@ uint8_t ReadEight(const uint8_t* row, int64_t x) {
   return static_cast<uint8_t>((hi << shift) | (lo >> (8 - shift)));
 }
 
-// Writes the pixels of bits selected by mask at x..x+7 of a screen row,
-// keeping only those within clipLeft..clipRight (which lie on the row).
-void WriteEight(uint8_t* row, int64_t x, uint8_t bits, uint8_t mask, int64_t clipLeft,
-                int64_t clipRight) {
-  const int64_t firstAllowed = clipLeft - x, lastAllowed = clipRight - x;
-  if (firstAllowed > 7 || lastAllowed < 0) return;
-  if (firstAllowed > 0) mask &= static_cast<uint8_t>(0xFF >> firstAllowed);
-  if (lastAllowed < 7) mask &= static_cast<uint8_t>(0xFF << (7 - lastAllowed));
-  if (mask == 0) return;
-  const int64_t byte = x >> 3;
-  const int shift = static_cast<int>(x & 7);
-  if (byte >= 0 && byte < PageRowBytes) {
-    MergeByte(row[byte], static_cast<uint8_t>(bits >> shift), static_cast<uint8_t>(mask >> shift));
+// Byte k of out gets the eight bits of src that start shift (0..7) bits into
+// src[k], bit 7 first: a row of pixels moved left by shift. Reads src[0] to
+// src[count] (src[count - 1] when shift is 0).
+// Eight bytes go at a time as one big-endian word: a scroll step moves some
+// 29,000 bytes each way.
+void ShiftBytes(const uint8_t* src, int shift, uint8_t* out, int64_t count) {
+  if (count <= 0) return;
+  if (shift == 0) {
+    std::memcpy(out, src, static_cast<size_t>(count));
+    return;
   }
-  if (shift != 0 && byte + 1 >= 0 && byte + 1 < PageRowBytes) {
-    MergeByte(row[byte + 1], static_cast<uint8_t>(bits << (8 - shift)),
-              static_cast<uint8_t>(mask << (8 - shift)));
+  int64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, src + k, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    word = (word << shift) | (src[k + 8] >> (8 - shift));
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    std::memcpy(out + k, &word, sizeof word);
+  }
+  for (; k < count; ++k) {
+    out[k] = static_cast<uint8_t>((src[k] << shift) | (src[k + 1] >> (8 - shift)));
   }
 }
 
@@ -411,18 +416,47 @@ void GetImage(int x1, int y1, int x2, int y2, uint8_t* buffer, size_t bufferSize
   buffer[2] = static_cast<uint8_t>((height - 1) & 0xFF);
   buffer[3] = static_cast<uint8_t>((height - 1) >> 8);
   uint8_t* data = buffer + ImageHeaderBytes;
-  std::memset(data, 0, static_cast<size_t>(bytes - ImageHeaderBytes));
 
-  // Only rows and bytes that touch the screen need reading.
+  // Only rows and bytes that touch the screen need reading; the others are
+  // cleared. Byte k starts at bit shift of row byte rowByte + k; the bytes
+  // whose row bytes all lie on the row are shifted whole, the one or two at
+  // the row's ends by ReadEight.
   const int64_t firstRow = std::max<int64_t>(0, -top);
   const int64_t lastRow = std::min<int64_t>(height - 1, ScreenHeight - 1 - top);
   const int64_t firstByte = std::max<int64_t>(0, (-7 - left) >> 3);
   const int64_t lastByte = std::min<int64_t>(rowBytes - 1, (ScreenWidth - 1 - left) >> 3);
-  const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
+  if (firstRow > lastRow || firstByte > lastByte) {
+    std::memset(data, 0, static_cast<size_t>(bytes - ImageHeaderBytes));
+    return;
+  }
+  std::memset(data, 0, static_cast<size_t>(firstRow * rowBytes));
+  std::memset(data + (lastRow + 1) * rowBytes, 0,
+              static_cast<size_t>((height - 1 - lastRow) * rowBytes));
   const PageRows& rows = ActiveRows(s);
+  if (left == 0 && width == ScreenWidth) {
+    // Whole screen rows lie back to back in the image as on the page.
+    std::memcpy(data + firstRow * rowBytes, rows[top + firstRow],
+                static_cast<size_t>((lastRow - firstRow + 1) * PageRowBytes));
+    return;
+  }
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
+  const int64_t rowByte = left >> 3;
+  const int shift = static_cast<int>(left & 7);
+  const int64_t wholeFirst = std::max<int64_t>(firstByte, -rowByte);
+  const int64_t wholeLast =
+      std::min<int64_t>(lastByte, PageRowBytes - 1 - rowByte - (shift != 0 ? 1 : 0));
   for (int64_t j = firstRow; j <= lastRow; ++j) {
     uint8_t* out = data + j * rowBytes;
-    for (int64_t k = firstByte; k <= lastByte; ++k) out[k] = ReadEight(rows[top + j], left + 8 * k);
+    const uint8_t* row = rows[top + j];
+    std::memset(out, 0, static_cast<size_t>(firstByte));
+    std::memset(out + lastByte + 1, 0, static_cast<size_t>(rowBytes - 1 - lastByte));
+    if (wholeFirst > wholeLast) {
+      for (int64_t k = firstByte; k <= lastByte; ++k) out[k] = ReadEight(row, left + 8 * k);
+    } else {
+      for (int64_t k = firstByte; k < wholeFirst; ++k) out[k] = ReadEight(row, left + 8 * k);
+      ShiftBytes(row + rowByte + wholeFirst, shift, out + wholeFirst, wholeLast - wholeFirst + 1);
+      for (int64_t k = wholeLast + 1; k <= lastByte; ++k) out[k] = ReadEight(row, left + 8 * k);
+    }
     if (lastByte == rowBytes - 1) out[lastByte] &= lastMask;
   }
 }
@@ -442,17 +476,50 @@ void PutImage(int x, int y, const uint8_t* buffer, size_t bufferSize) {
   const int64_t rowBytes = (width + 7) / 8;
   const int64_t firstRow = std::max<int64_t>(0, c.top - top);
   const int64_t lastRow = std::min<int64_t>(height - 1, c.bottom - top);
-  const int64_t firstByte = std::max<int64_t>(0, (c.left - 7 - left) >> 3);
-  const int64_t lastByte = std::min<int64_t>(rowBytes - 1, (c.right - left) >> 3);
+  // Screen columns drawn, and the row bytes they lie in.
+  const int64_t drawLeft = std::max<int64_t>(left, c.left);
+  const int64_t drawRight = std::min<int64_t>(left + width - 1, c.right);
+  if (drawLeft > drawRight) return;
+  const int64_t firstByte = drawLeft >> 3, lastByte = drawRight >> 3;
+  const int64_t count = lastByte - firstByte + 1;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (drawLeft & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - (drawRight & 7)));
+  // Row byte b holds the image bits from 8 b - left on. When left is a whole
+  // byte that is image byte b - leftByte; else the image bytes from
+  // firstByte - leftByte - 1 on go to padded (those outside the image row
+  // stay 0, as the first and last row bytes may take only part of one) and
+  // are shifted into place.
+  const int64_t leftByte = left >> 3;
+  const int shift = static_cast<int>(left & 7);
+  uint8_t padded[PageRowBytes + 1] = {}, shifted[PageRowBytes] = {};
+  const int64_t from = firstByte - leftByte - 1;
+  const int64_t lo = std::max<int64_t>(from, 0), hi = std::min<int64_t>(from + count, rowBytes - 1);
   const uint8_t* data = buffer + ImageHeaderBytes;
   PageRows& rows = ActiveRows(s);
+  if (left == 0 && width == ScreenWidth && drawLeft == 0 && drawRight == ScreenWidth - 1 &&
+      firstRow <= lastRow) {
+    // Whole image rows over whole screen rows, back to back in both.
+    std::memcpy(rows[top + firstRow], data + firstRow * rowBytes,
+                static_cast<size_t>((lastRow - firstRow + 1) * PageRowBytes));
+    return;
+  }
   for (int64_t j = firstRow; j <= lastRow; ++j) {
     const uint8_t* in = data + j * rowBytes;
-    for (int64_t k = firstByte; k <= lastByte; ++k) {
-      const int64_t pixels = std::min<int64_t>(8, width - 8 * k);
-      const uint8_t mask = static_cast<uint8_t>(0xFF << (8 - pixels));
-      WriteEight(rows[top + j], left + 8 * k, in[k], mask, c.left, c.right);
+    const uint8_t* bytes = shifted;
+    if (shift == 0) {
+      bytes = in + (firstByte - leftByte);
+    } else {
+      if (lo <= hi) std::memcpy(padded + (lo - from), in + lo, static_cast<size_t>(hi - lo + 1));
+      ShiftBytes(padded, 8 - shift, shifted, count);
     }
+    uint8_t* row = rows[top + j];
+    if (count == 1) {
+      MergeByte(row[firstByte], bytes[0], firstMask & lastMask);
+      continue;
+    }
+    MergeByte(row[firstByte], bytes[0], firstMask);
+    if (count > 2) std::memcpy(row + firstByte + 1, bytes + 1, static_cast<size_t>(count - 2));
+    MergeByte(row[lastByte], bytes[count - 1], lastMask);
   }
 }
 

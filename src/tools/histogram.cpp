@@ -13,6 +13,7 @@
 #include "render/decimal_text.h"
 #include "render/real6.h"
 #include "shell/view_state.h"
+#include "tools/store_runs.h"
 
 HistogramState Histogram;
 
@@ -37,10 +38,45 @@ void DrawScales() {
   }
 }
 
+// Adds the grays of count pixels from pixelIndex on to the bins, a page at a
+// time; a page not held counts its pixels as black, as ReadGray reads them.
+// Eight sets of bins take turns, so that a run of one gray does not wait on
+// its own count; they are added up at the end. Eight grays are read before
+// any of their counts is written, which the compiler could not otherwise
+// reorder (a count might be one of the grays, as far as it knows).
+void CountRun(const PictureStoreState& store, uint32_t pixelIndex, uint32_t count,
+              uint32_t (&bins)[8][256]) {
+  while (count > 0) {
+    uint32_t length = 0;
+    const uint8_t* grays = HeldRun(store, pixelIndex, count, length);
+    if (grays == nullptr) {
+      bins[0][0] += length;
+    } else {
+      uint32_t i = 0;
+      for (; i + 8 <= length; i += 8) {
+        const uint8_t g0 = grays[i], g1 = grays[i + 1], g2 = grays[i + 2], g3 = grays[i + 3];
+        const uint8_t g4 = grays[i + 4], g5 = grays[i + 5], g6 = grays[i + 6], g7 = grays[i + 7];
+        ++bins[0][g0];
+        ++bins[1][g1];
+        ++bins[2][g2];
+        ++bins[3][g3];
+        ++bins[4][g4];
+        ++bins[5][g5];
+        ++bins[6][g6];
+        ++bins[7][g7];
+      }
+      for (; i < length; ++i) ++bins[0][grays[i]];
+    }
+    pixelIndex += length;  // 32-bit, as the store's index
+    count -= length;
+  }
+}
+
 // One pixel per cell shown, for the rows whose whole band lies above the
 // status area; the progress bar marks every row held.
 void CountViewport(HistogramState& h, const ViewState& v, PictureStoreState& store) {
   h = HistogramState{};
+  uint32_t bins[8][256] = {};
   for (int32_t y = 0; y < v.RowsHeld; ++y) {
     MarkProgress(y, v.RowsHeld);
     // Note: a CellHeight below 1 (never set by the keys) has no bands, so no
@@ -51,19 +87,23 @@ void CountViewport(HistogramState& h, const ViewState& v, PictureStoreState& sto
     if (bandTop > int64_t{v.StatusTop} - v.CellHeight) continue;
     if (int64_t{v.RowOffset} + y >= v.RowsHeld) continue;
     // The index is 32-bit, as in the store; a row outside it reads 0.
-    store.PixelIndex = static_cast<uint32_t>(
+    const uint32_t first = static_cast<uint32_t>(
         (int64_t{v.RowOffset} + y) * v.PicWidth + v.ColOffset);
+    // The cells x = step - 1, 2 step - 1, ... while x is left of RightLimit,
+    // and always the first: one pixel each, at consecutive indices.
     // Note: the cell loop steps by at least 1, so a CellWidth below 1 (never
     // set by the keys) still ends at RightLimit instead of looping for ever.
-    const int32_t step = v.CellWidth >= 1 ? v.CellWidth : 1;
-    int32_t x = -1;
-    do {
-      x += step;
-      const uint8_t g = ReadGray(store.PixelIndex);
-      ++h.PixelTotal;
-      ++h.HistogramBins[g];
-      ++store.PixelIndex;
-    } while (x < v.RightLimit);
+    const int64_t step = v.CellWidth >= 1 ? v.CellWidth : 1;
+    const int64_t reach = int64_t{v.RightLimit} + 1;
+    const uint32_t cells = static_cast<uint32_t>(reach <= step ? 1 : (reach + step - 1) / step);
+    CountRun(store, first, cells, bins);
+    store.PixelIndex = first + cells;
+    h.PixelTotal += static_cast<int32_t>(cells);
+  }
+  for (int g = 0; g < 256; ++g) {
+    uint32_t sum = 0;
+    for (const auto& set : bins) sum += set[g];
+    h.HistogramBins[g] = static_cast<int32_t>(sum);
   }
 }
 
