@@ -14,20 +14,8 @@ set -u
 
 BUILD_DIR=${1:-build}
 EXE="$BUILD_DIR/duoscope"
-FAILED=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; FAILED=1; }
-
-if [ ! -x "$EXE" ]; then
-  echo "FAIL: no program at $EXE (build it first)"
-  exit 1
-fi
-for tool in Xvfb xterm xdotool import identify; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (apt-get install xvfb xterm xdotool imagemagick)"
-    exit 1
-  fi
-done
+. "$(dirname "$0")/x-test-support.sh"
+need_program "$EXE" Xvfb xterm xdotool import identify convert
 EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
 SHOTS=$(cd "$BUILD_DIR" && pwd)/terminal-test
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,17 +34,7 @@ trap cleanup EXIT
 mkdir -p "$WORK/pics"
 cp "$SOURCE/samples/spheres.gif" "$SOURCE/samples/drawing.gif" "$WORK/pics/"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$WORK/display" ]; then
-  echo "FAIL: Xvfb did not start"
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$WORK/display")"
+start_display "$WORK" 1280x1024
 
 # Inside the terminal: the modes before and after, and the exit status,
 # written where this script can read them. DISPLAY is taken away, so the
@@ -135,8 +113,4 @@ else
   fail "the terminal's modes changed: $(cat "$WORK/modes.before") / $(cat "$WORK/modes.after" 2>/dev/null)"
 fi
 
-if [ "$FAILED" -ne 0 ]; then
-  echo "FAIL: terminal test"
-  exit 1
-fi
-echo "PASS: terminal test"
+finish "terminal test"
