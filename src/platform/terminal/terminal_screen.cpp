@@ -84,6 +84,21 @@ void TakeAnswers(std::string& input, QueryAnswers& answers, std::string& typed) 
   input.erase(0, i);
 }
 
+// The symbols a terminal's fonts can be relied on to have: the Linux
+// console's font the half blocks; most the quadrants of the block elements
+// too; the terminals that draw the block characters themselves also the
+// sextants, two by three to a cell.
+ChafaSymbolTags SymbolsFor(const char* term) {
+  const std::string_view t = term == nullptr ? "" : term;
+  int tags = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF;
+  if (t == "linux") return static_cast<ChafaSymbolTags>(tags);
+  tags |= CHAFA_SYMBOL_TAG_QUAD;
+  if (StartsWith(t, "kitty") || StartsWith(t, "xterm-kitty") || StartsWith(t, "foot") || StartsWith(t, "wezterm") ||
+      StartsWith(t, "alacritty") || StartsWith(t, "xterm-ghostty") || StartsWith(t, "contour"))
+    tags |= CHAFA_SYMBOL_TAG_SEXTANT;
+  return static_cast<ChafaSymbolTags>(tags);
+}
+
 ColourDepth ColoursFromEnvironment() {
   const char* colorterm = std::getenv("COLORTERM");
   const std::string_view ct = colorterm == nullptr ? "" : colorterm;
@@ -433,9 +448,7 @@ size_t TerminalScreen::Present(bool force) {
                                                                 ? CHAFA_CANVAS_MODE_INDEXED_240
                                                                 : CHAFA_CANVAS_MODE_INDEXED_16);
         ChafaSymbolMap* symbols = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(
-                                                  CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF |
-                                                  CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_SEXTANT));
+        chafa_symbol_map_add_by_tags(symbols, SymbolsFor(std::getenv("TERM")));
         chafa_canvas_config_set_symbol_map(p.config, symbols);
         chafa_symbol_map_unref(symbols);
       } else {
