@@ -16,7 +16,7 @@ jobs="${FUZZ_JOBS:-$(build_jobs)}"
 [ "$jobs" -gt 8 ] && jobs=8
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDUOSCOPE_FUZZ=ON -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF >/dev/null
+  -DDUOSCOPE_FUZZ=ON -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF -DDUOSCOPE_TERMINAL=OFF >/dev/null
 cmake --build build-fuzz --target load_fuzzer -j "$(build_jobs)"
 
 work="$PWD/build-fuzz/fuzz-work"

@@ -25,21 +25,8 @@ set -u
 
 BUILD_DIR=${1:-build}
 EXE="$BUILD_DIR/duoscope"
-FAILED=0
-
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; FAILED=1; }
-
-if [ ! -x "$EXE" ]; then
-  echo "FAIL: no program at $EXE (build it first)"
-  exit 1
-fi
-for tool in Xvfb xdotool import identify compare convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (apt-get install xvfb xdotool imagemagick)"
-    exit 1
-  fi
-done
+. "$(dirname "$0")/x-test-support.sh"
+need_program "$EXE" Xvfb xdotool import identify compare convert
 EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
 SHOTS=$(cd "$BUILD_DIR" && pwd)/window-test
 rm -rf "$SHOTS"
@@ -109,19 +96,7 @@ fi
 
 # ---- A virtual display ---------------------------------------------------------
 # Xvfb picks a free display number and writes it once it is ready.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$WORK/display" ]; then
-  echo "FAIL: Xvfb did not start"
-  cat "$WORK/xvfb.log"
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$WORK/display")"
+start_display "$WORK" 1920x1200
 export SDL_AUDIODRIVER=dummy
 
 WINDOW=
@@ -363,8 +338,4 @@ if start_app --phosphor green; then
   [ "$STATUS" -eq 0 ] && pass "ESC ends with status 0" || fail "ESC ended with status $STATUS"
 fi
 
-if [ "$FAILED" -ne 0 ]; then
-  echo "FAIL: window test"
-  exit 1
-fi
-echo "PASS: window test"
+finish "window test"

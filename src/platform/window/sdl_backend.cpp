@@ -18,7 +18,6 @@
 #include "host/png_export.h"
 #include "host/screen_frame.h"
 #include "host/screen_title.h"
-#include "platform/backend.h"
 #include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
 #include "platform/key_codes.h"
@@ -396,7 +395,7 @@ void LingerUntilKey() {
   }
 }
 
-void BackendWaitForKey() {
+void WindowWaitForKey() {
   Present(false);
   // A file dropped on the picker answers its wait as a key does.
   while (Keyboard.queue.empty() && !OpenRequestPending()) {
@@ -412,13 +411,13 @@ void BackendWaitForKey() {
   }
 }
 
-void BackendPolled() {
+void WindowPolled() {
   const uint32_t now = SDL_GetTicks();
   if (now - Window.lastPumpMs >= PumpIntervalMs) PumpEvents();
   if (now - Window.lastPresentMs >= PresentIntervalMs) Present(false);
 }
 
-void BackendBeep() {
+void WindowBeep() {
   if (!Window.audioTried) OpenAudio();
   if (Window.audio == 0) return;
   // A bell still sounding is not queued again: refusals in a row ring as
@@ -428,4 +427,3 @@ void BackendBeep() {
   SDL_QueueAudio(Window.audio, Window.beepSamples.data(), bytes);
 }
 
-void BackendTextDrawn(int, int, std::string_view) {}

@@ -18,3 +18,8 @@ void CloseWindow();
 // After a fatal stop: the text screen with the banner and the message stays
 // shown until a key is pressed or the window is closed.
 void LingerUntilKey();
+
+// The backend's answers to the platform layer (see platform/backend.h).
+void WindowWaitForKey();
+void WindowPolled();
+void WindowBeep();

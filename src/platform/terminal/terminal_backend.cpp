@@ -1,0 +1,161 @@
+// The terminal backend: keys read from the terminal and decoded to the PC's,
+// the screen sent at most about 30 times a second while the viewer works and
+// at once when it waits for a key, and never a busy wait: with nothing to do
+// it blocks in poll until a key, a resize or a return from Ctrl+Z.
+#include "platform/terminal/terminal_backend.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace {
+
+constexpr uint64_t FrameIntervalNs = 33'000'000;  // about 30 frames a second
+constexpr uint64_t InputIntervalNs = 2'000'000;   // input looked at while polling
+// Note: as in the window, keys beyond a PC's type-ahead (a held key
+// repeating while a picture draws) are dropped.
+constexpr size_t QueueLimitBytes = 32;
+
+struct TerminalBackendState {
+  TerminalSession session;
+  std::unique_ptr<TerminalScreen> screen;
+  TerminalKeyDecoder keys;
+  uint64_t lastFrameNs = 0;
+  uint64_t frameIntervalNs = FrameIntervalNs;  // the least time between frames while working
+  uint64_t lastInputNs = 0;
+  uint64_t escapeSinceNs = 0;  // when the bytes waiting in the decoder came
+};
+
+TerminalBackendState* Terminal = nullptr;
+
+uint64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+void Queue(const std::vector<uint8_t>& keys) {
+  // An extended key is two bytes and is dropped whole.
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const bool extended = keys[i] == 0 && i + 1 < keys.size();
+    const size_t size = extended ? 2 : 1;
+    if (Keyboard.queue.size() + size <= QueueLimitBytes) {
+      PushKey(keys[i]);
+      if (extended) PushKey(keys[i + 1]);
+    }
+    if (extended) ++i;
+  }
+}
+
+void Present(bool force) {
+  TerminalBackendState& t = *Terminal;
+  const uint64_t start = NowNs();
+  t.screen->Present(force);
+  t.lastFrameNs = NowNs();
+  // Note: over a slow link a picture takes long to write; the next one
+  // waits at least twice as long as this one took, so that loading is not
+  // held up by frames the link cannot carry.
+  t.frameIntervalNs = std::max(FrameIntervalNs, 2 * (t.lastFrameNs - start));
+}
+
+// Reads what the terminal sent. The terminal gone (end of input) is the
+// machine switched off.
+void ReadInput() {
+  TerminalBackendState& t = *Terminal;
+  char buffer[4096];
+  const ssize_t n = read(t.session.InFd(), buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) StopProgram(ExitGoodbye);
+  if (n < 0) return;
+  const bool wasPending = t.keys.Pending();
+  std::vector<uint8_t> keys;
+  t.keys.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
+  Queue(keys);
+  if (t.keys.Pending() && !wasPending) t.escapeSinceNs = NowNs();
+}
+
+void FlushEscapeWhenDue(uint64_t now) {
+  TerminalBackendState& t = *Terminal;
+  if (!t.keys.Pending() || now - t.escapeSinceNs < EscapePauseMs * 1'000'000ull) return;
+  std::vector<uint8_t> keys;
+  t.keys.Flush(keys);
+  Queue(keys);
+}
+
+void HandleSignals() {
+  const TerminalSession::Signals signals = Terminal->session.TakeSignals();
+  if (signals.resized || signals.resumed) Present(true);
+}
+
+bool InputReady() {
+  struct pollfd in {Terminal->session.InFd(), POLLIN, 0};
+  return poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+}  // namespace
+
+bool OpenTerminal(const TerminalConfig& config, std::string& reason) {
+  auto state = std::make_unique<TerminalBackendState>();
+  if (!state->session.Open(config.inFd, config.outFd, reason)) return false;
+  std::string typed;
+  const TerminalAbilities abilities = FindAbilities(state->session, config.graphics, typed);
+  state->screen = std::make_unique<TerminalScreen>(state->session, abilities, config.phosphor);
+  Terminal = state.release();
+  if (!typed.empty()) {
+    std::vector<uint8_t> keys;
+    Terminal->keys.Feed(typed, keys);
+    Queue(keys);
+  }
+  return true;
+}
+
+void CloseTerminal() {
+  if (Terminal == nullptr) return;
+  Terminal->session.Close();
+  delete Terminal;
+  Terminal = nullptr;
+}
+
+void TerminalWaitForKey() {
+  TerminalBackendState& t = *Terminal;
+  Present(false);
+  while (Keyboard.queue.empty()) {
+    struct pollfd fds[2] = {{t.session.InFd(), POLLIN, 0}, {t.session.SignalFd(), POLLIN, 0}};
+    int timeout = -1;
+    if (t.keys.Pending()) {
+      const uint64_t waited = (NowNs() - t.escapeSinceNs) / 1'000'000;
+      timeout = waited >= EscapePauseMs ? 0 : static_cast<int>(EscapePauseMs - waited);
+    }
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0 && errno != EINTR) StopProgram(ExitGoodbye);
+    if (ready > 0 && (fds[1].revents & POLLIN)) HandleSignals();
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    FlushEscapeWhenDue(NowNs());
+  }
+  t.lastInputNs = NowNs();
+}
+
+void TerminalPolled() {
+  TerminalBackendState& t = *Terminal;
+  const uint64_t now = NowNs();
+  if (now - t.lastInputNs >= InputIntervalNs) {
+    t.lastInputNs = now;
+    if (InputReady()) ReadInput();
+    FlushEscapeWhenDue(now);
+    struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
+    if (poll(&signals, 1, 0) > 0) HandleSignals();
+  }
+  if (now - t.lastFrameNs >= t.frameIntervalNs) Present(false);
+}
+
+void TerminalBeep() { Terminal->screen->Bell(); }

@@ -1,0 +1,247 @@
+// duoscope run for real in a pseudo-terminal, with no display: the picker
+// as text, a picture as terminal graphics, and the terminal's modes exactly
+// as they were after the goodbye, a fatal stop and every signal that ends it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One duoscope in a pseudo-terminal of 120 x 40 cells of 8 x 16 pixels; the
+// test is the terminal and reads everything the program writes.
+class PtyRun {
+ public:
+  PtyRun(const std::string& folder, const std::vector<std::string>& args) {
+    struct winsize size {};
+    size.ws_col = 120;
+    size.ws_row = 40;
+    size.ws_xpixel = 960;
+    size.ws_ypixel = 640;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return;
+    }
+    tcgetattr(slave_, &before_);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      close(master_);
+      close(slave_);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("COLORTERM");
+      setenv("TERM", "xterm-256color", 1);
+      std::vector<char*> argv = {const_cast<char*>(DUOSCOPE_EXE)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(DUOSCOPE_EXE, argv.data());
+      _exit(127);
+    }
+  }
+
+  ~PtyRun() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  // Reads until text has been written (from the read mark on), or the time
+  // is up; true when it came.
+  bool WaitFor(const std::string& text, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      if (output_.find(text, mark_) != std::string::npos) return true;
+      Pump(50);
+    }
+    return output_.find(text, mark_) != std::string::npos;
+  }
+
+  // Reads until the program has written nothing for quietMs: it then waits
+  // for a key.
+  void WaitQuiet(int quietMs = 300, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    size_t seen = output_.size();
+    auto since = Clock::now();
+    while (Clock::now() < end && Clock::now() - since < std::chrono::milliseconds(quietMs)) {
+      Pump(20);
+      if (output_.size() != seen) {
+        seen = output_.size();
+        since = Clock::now();
+      }
+    }
+  }
+
+  // Everything written from here on is looked at by the next WaitFor.
+  void Mark() { mark_ = output_.size(); }
+  std::string Since() const { return output_.substr(mark_); }
+
+  void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+  // Waits for the program to end, reading all it writes; its wait status.
+  int Wait(int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    int status = 0;
+    while (Clock::now() < end) {
+      Pump(20);
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        Pump(0);
+        return status;
+      }
+    }
+    return -1;
+  }
+
+  void Signal(int sig) { kill(pid_, sig); }
+
+  // The terminal's modes now, against those it had before the program.
+  bool ModesAsBefore(std::string& difference) const {
+    struct termios after {};
+    tcgetattr(slave_, &after);
+    if (after.c_iflag != before_.c_iflag) difference += " c_iflag";
+    if (after.c_oflag != before_.c_oflag) difference += " c_oflag";
+    if (after.c_cflag != before_.c_cflag) difference += " c_cflag";
+    if (after.c_lflag != before_.c_lflag) difference += " c_lflag";
+    if (std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc) != 0) difference += " c_cc";
+    return difference.empty();
+  }
+
+  const std::string& Output() const { return output_; }
+
+ private:
+  void Pump(int ms) {
+    struct pollfd in {master_, POLLIN, 0};
+    if (poll(&in, 1, ms) <= 0) return;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  struct termios before_ {};
+  std::string output_;
+  size_t mark_ = 0;
+};
+
+// What a terminal that took the screen and gave it back wrote: the
+// alternate screen entered, and left (with the cursor shown) after it.
+void ExpectTerminalGivenBack(const PtyRun& run) {
+  const std::string& out = run.Output();
+  const size_t entered = out.find("\x1b[?1049h");
+  const size_t left = out.rfind("\x1b[?1049l");
+  ASSERT_NE(entered, std::string::npos) << "the alternate screen was never entered";
+  ASSERT_NE(left, std::string::npos) << "the alternate screen was never left";
+  EXPECT_LT(entered, left);
+  EXPECT_NE(out.find("\x1b[?25h", entered), std::string::npos) << "the cursor is shown again";
+  std::string difference;
+  EXPECT_TRUE(run.ModesAsBefore(difference)) << "the terminal's modes differ:" << difference;
+}
+
+class TerminalPtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pics.Write("spheres.gif", ReadFileBytes(std::string(DUOSCOPE_SOURCE_DIR) + "/samples/spheres.gif"));
+  }
+  TempFolder pics;
+};
+
+TEST_F(TerminalPtyTest, PickerPictureAndGoodbye) {
+  PtyRun run(pics.path, {});
+  ASSERT_TRUE(run.WaitFor("F10:Drive")) << "no picker on the terminal:\n" << run.Output();
+  EXPECT_TRUE(run.WaitFor("spheres.gif"));
+  EXPECT_TRUE(run.WaitFor("\xe2\x94\x8c")) << "the picker's frame in Unicode box drawing (code page 437's 218)";
+
+  run.Mark();
+  run.Type("\x1b[B");  // Down, onto spheres.gif (".." comes first)
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.Type("\r");
+  // The picture as Unicode block symbols (the pseudo-terminal answers no
+  // query, so no sixel or kitty graphics are sent).
+  ASSERT_TRUE(run.WaitFor("\xf0\x9f\xac") || run.WaitFor("\xe2\x96")) << "no graphics after ENTER:\n" << run.Since();
+  run.WaitQuiet();  // loaded and drawn: ESC now leaves the picture
+
+  run.Mark();
+  run.Type("\x1b");
+  ASSERT_TRUE(run.WaitFor("F10:Drive")) << "ESC did not lead back to the picker";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.Type("\x1b");
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
+  pics.Write("bad.gif", "no picture at all");
+  PtyRun run(pics.path, {"bad.gif"});
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << run.Output();
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ExpectTerminalGivenBack(run);
+  const size_t left = run.Output().rfind("\x1b[?1049l");
+  EXPECT_NE(run.Output().find("BAD.GIF: not a GIF87a file.", left == std::string::npos ? 0 : left),
+            std::string::npos)
+      << "the message on the screen the user returns to:\n"
+      << run.Output();
+}
+
+// Every way out by a signal gives the terminal back before the signal takes
+// its course: sent by another program, typed as Ctrl+C, a hang-up, a crash.
+TEST_F(TerminalPtyTest, SignalsGiveTheTerminalBack) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool typed;  // Ctrl+C typed on the terminal rather than sent
+  };
+  std::vector<Case> cases = {{"SIGTERM", SIGTERM, false}, {"Ctrl+C", SIGINT, true}, {"SIGHUP", SIGHUP, false}};
+#if !defined(__SANITIZE_ADDRESS__)
+  // Note: under AddressSanitizer a crash is the sanitizer's to report.
+  cases.push_back({"a crash (SIGSEGV)", SIGSEGV, false});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(pics.path, {});
+    ASSERT_TRUE(run.WaitFor("F10:Drive"));
+    if (c.typed) {
+      run.Type("\x03");
+    } else {
+      run.Signal(c.signal);
+    }
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    ExpectTerminalGivenBack(run);
+  }
+}
+
+}  // namespace
