@@ -185,9 +185,9 @@ TEST_F(TerminalPtyTest, PickerPictureAndGoodbye) {
   run.Type("\x1b[B");  // Down, onto spheres.gif (".." comes first)
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   run.Type("\r");
-  // The picture as Unicode block symbols (the pseudo-terminal answers no
-  // query, so no sixel or kitty graphics are sent).
-  ASSERT_TRUE(run.WaitFor("\xf0\x9f\xac") || run.WaitFor("\xe2\x96")) << "no graphics after ENTER:\n" << run.Since();
+  // The picture as Unicode block elements (the pseudo-terminal answers no
+  // query, so no sixel or kitty graphics are sent), U+2580 to U+259F.
+  ASSERT_TRUE(run.WaitFor("\xe2\x96")) << "no graphics after ENTER:\n" << run.Since();
   run.WaitQuiet();  // loaded and drawn: ESC now leaves the picture
 
   run.Mark();
