@@ -119,6 +119,17 @@ class PtyRun {
 
   void Signal(int sig) { kill(pid_, sig); }
 
+  // The terminal resized, as a terminal window is: the kernel tells the
+  // program with SIGWINCH.
+  void Resize(int columns, int rows) {
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(columns * 8);
+    size.ws_ypixel = static_cast<unsigned short>(rows * 16);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
   // The terminal's modes now, against those it had before the program.
   bool ModesAsBefore(std::string& difference) const {
     struct termios after {};
@@ -180,6 +191,15 @@ TEST_F(TerminalPtyTest, PickerPictureAndGoodbye) {
   ASSERT_TRUE(run.WaitFor("F10:Drive")) << "no picker on the terminal:\n" << run.Output();
   EXPECT_TRUE(run.WaitFor("spheres.gif"));
   EXPECT_TRUE(run.WaitFor("\xe2\x94\x8c")) << "the picker's frame in Unicode box drawing (code page 437's 218)";
+
+  // Too small for the text screen: one line asking for more, and the
+  // screen back once there is room again.
+  run.Mark();
+  run.Resize(70, 20);
+  EXPECT_TRUE(run.WaitFor("Please make the terminal at least 80 x 25 (now 70 x 20)."));
+  run.Mark();
+  run.Resize(120, 40);
+  EXPECT_TRUE(run.WaitFor("F10:Drive")) << "the picker did not come back";
 
   run.Mark();
   run.Type("\x1b[B");  // Down, onto spheres.gif (".." comes first)
