@@ -306,11 +306,11 @@ void TerminalScreen::DrawTooSmall(const TerminalSize& size, std::string& out) {
 
 void TerminalScreen::DrawText(bool force, std::string& out) {
   constexpr size_t CellCount = static_cast<size_t>(TextRows) * TextColumns;
-  if (shown_ != Shown::Text || force || cells_.size() != 2 * CellCount) {
+  const bool everyCell = shown_ != Shown::Text || force || cells_.size() != 2 * CellCount;
+  if (everyCell) {
     if (abilities_.graphics == GraphicsKind::Kitty && shown_ == Shown::Page) out += "\x1b_Ga=d\x1b\\";
     out += "\x1b[0m\x1b[2J";
-    cells_.assign(2 * CellCount, 0xff);  // nothing matches: every cell is sent
-    cells_[0] = static_cast<uint8_t>(~Console.chars[0][0]);
+    cells_.assign(2 * CellCount, 0);
     shown_ = Shown::Text;
   }
   const int left = (size_.columns - TextColumns) / 2;
@@ -322,8 +322,7 @@ void TerminalScreen::DrawText(bool force, std::string& out) {
     for (int col = 0; col < TextColumns; ++col) {
       const size_t at = static_cast<size_t>(row) * TextColumns + col;
       const uint8_t c = Console.chars[row][col], a = Console.attrs[row][col];
-      if (cells_[at] == c && cells_[CellCount + at] == a && !(cells_[at] == 0xff && cells_[CellCount + at] == 0xff))
-        continue;
+      if (!everyCell && cells_[at] == c && cells_[CellCount + at] == a) continue;
       cells_[at] = c;
       cells_[CellCount + at] = a;
       if (expect != col) MoveTo(out, top + row, left + col);
