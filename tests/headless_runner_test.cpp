@@ -351,7 +351,7 @@ TEST_F(SnapshotTest, UnwritableFolderIsReported) {
   state.name = "s";
   EXPECT_FALSE(TakeSnapshot(state, out.File("missing")));
   EXPECT_TRUE(Headless.failed);
-  EXPECT_EQ(Headless.errors, "cannot write " + out.File("missing") + "/s.state\n");
+  EXPECT_EQ(Headless.errors, "cannot write " + out.File("missing") + "/s.state: No such file or directory\n");
 }
 
 class HeadlessRunTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "harness/snapshot.h"
+#include "host/printable.h"
 #include "platform/keyboard.h"
 
 HeadlessBackendState Headless;
@@ -61,7 +62,11 @@ void ResetHeadlessBackend(const std::vector<ScriptStep>& steps, const std::strin
   Headless.trace = trace;
 }
 
-void TranscriptLine(std::string_view line) {
+// Note: a line may carry a name from the script or the host (a snapshot's
+// name, a folder); its control bytes are shown as \xNN, so that a line
+// stays one line and never speaks to the terminal.
+void TranscriptLine(std::string_view text) {
+  const std::string line = Printable(text);
   Headless.transcript.append(line);
   Headless.transcript += '\n';
   if (Headless.echo) {
@@ -71,13 +76,13 @@ void TranscriptLine(std::string_view line) {
   }
 }
 
-void RunnerError(std::string_view line) {
+void RunnerError(std::string_view text) {
+  const std::string line = Printable(text);
   Headless.failed = true;
   Headless.errors.append(line);
   Headless.errors += '\n';
   if (Headless.echo) {
-    std::fprintf(stderr, "duoscope-headless: %.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(stderr);
+    WriteMessage("duoscope-headless", line);
   }
 }
 
@@ -106,7 +111,10 @@ void BackendWaitForKey() {
       }
       continue;
     }
-    TakeSnapshot(step, state.outDir);
+    // Note: a snapshot that cannot be written ends the run at once (status
+    // 2): the steps after it may rely on the file, and the transcript never
+    // names a snapshot that is not there.
+    if (!TakeSnapshot(step, state.outDir)) throw SnapshotFailed{};
     TranscriptLine("snap " + step.name);
   }
   TranscriptLine("end of script");

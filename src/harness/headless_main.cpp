@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "harness/headless_runner.h"
+#include "host/printable.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr const char* Usage =
     "usage: duoscope-headless [--dir DIR] [--out DIR] [--memory BYTES] [--trace] [--gif89a] SCRIPT";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "duoscope-headless: %s\n", message.c_str());
+  WriteMessage("duoscope-headless", message);
   return 2;
 }
 
@@ -35,22 +37,54 @@ bool ParseBytes(const std::string& text, uint32_t& value) {
   return true;
 }
 
+// A script larger than this is no script a person or a test wrote.
+constexpr size_t ScriptLimitBytes = 16u << 20;
+
 // Note: the script is read with plain reads, not with iostreams, whose
 // start-up (the standard streams and the locale) costs a short run more
 // than the reading itself.
-bool ReadScript(const std::string& source, std::string& text) {
+// Note: only a regular file or a pipe is read, and at most ScriptLimitBytes
+// of it: a device (/dev/zero) would grow without end, and a named pipe that
+// no program writes would block for ever. False with the reason; an empty
+// reason for a file that cannot be opened keeps the plain message.
+bool ReadScript(const std::string& source, std::string& text, std::string& why) {
   const bool standardInput = source == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = standardInput ? STDIN_FILENO : open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    why = "not a file or a pipe";
+    ok = false;
+  }
   text.clear();
+  if (ok && S_ISFIFO(st.st_mode) && !standardInput) {
+    // Opened without waiting: a read that finds the end at once means no
+    // program has the pipe open for writing.
+    char first[1];
+    const ssize_t n = read(fd, first, 1);
+    if (n == 0) {
+      why = "a pipe that no program writes";
+      ok = false;
+    } else if (n == 1) {
+      text.push_back(first[0]);
+    }
+  }
+  if (ok && !standardInput) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   char block[8192];
   while (ok) {
     const ssize_t n = read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+    }
     if (n <= 0) break;
+    if (text.size() + static_cast<size_t>(n) > ScriptLimitBytes) {
+      why = "larger than 16 MB";
+      ok = false;
+      break;
+    }
     text.append(block, static_cast<size_t>(n));
   }
   if (!standardInput) close(fd);
@@ -92,7 +126,10 @@ int main(int argc, char** argv) {
   if (!haveScript) return UsageError(std::string("no script; ") + Usage);
 
   std::string text;
-  if (!ReadScript(scriptSource, text)) return UsageError("cannot read script " + scriptSource);
+  std::string why;
+  if (!ReadScript(scriptSource, text, why)) {
+    return UsageError("cannot read script " + scriptSource + (why.empty() ? "" : ": " + why));
+  }
   std::vector<ScriptStep> steps;
   std::string error;
   if (!ParseScript(text, steps, error)) return UsageError(error);

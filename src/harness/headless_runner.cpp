@@ -87,6 +87,8 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<Scr
   } catch (const ScriptEnded&) {
     result.endOfScript = true;
     result.exitStatus = 0;
+  } catch (const SnapshotFailed&) {
+    result.exitStatus = 2;
   }
   // Note: a snapshot that could not be written makes the whole run fail with
   // the runner's own status, so a script run by a test cannot pass on

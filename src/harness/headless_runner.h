@@ -41,3 +41,6 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<Scr
 // Thrown by the headless backend when the program waits and the script has
 // no steps left; RunHeadless catches it.
 struct ScriptEnded {};
+// Thrown by the headless backend when a snapshot could not be written (its
+// message is already out); the run ends with status 2.
+struct SnapshotFailed {};

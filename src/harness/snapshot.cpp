@@ -3,9 +3,9 @@
 // in plain file formats that a diff or an image viewer can read.
 #include "harness/snapshot.h"
 
-#include <cstdio>
 #include <string_view>
 
+#include "host/file_output.h"
 #include "host/png_export.h"
 #include "loading/picture_store.h"
 #include "platform/cp437.h"
@@ -29,18 +29,10 @@ void AppendLine(std::string& out, std::string_view field, int64_t value) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    RunnerError("cannot write " + path);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    RunnerError("cannot write " + path);
-    return false;
-  }
-  return true;
+  std::string error;
+  if (WriteFileReplacing(path, bytes, error)) return true;
+  RunnerError("cannot write " + error);
+  return false;
 }
 
 std::string PathIn(const std::string& outDir, const std::string& fileName) {

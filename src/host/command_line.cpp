@@ -100,7 +100,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, DuoscopeOp
       return CommandLineResult::Error;
     }
     options.path = std::string(arg);
-    havePath = true;
+    options.hasPath = havePath = true;
   }
   return CommandLineResult::Run;
 }
@@ -132,11 +132,15 @@ std::string VersionText() {
          PNG_LIBPNG_VER_STRING + "\n";
 }
 
+std::string NoSuchPath(const std::string& path) {
+  // An empty PATH is shown as "" so that the line does not end in nothing.
+  return "no such file or folder: " + (path.empty() ? std::string("\"\"") : path);
+}
+
 bool ApplyStartPath(const std::string& path, std::string& message) {
-  if (path.empty()) return true;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    message = "no such file or folder: " + path;
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    message = NoSuchPath(path);
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -148,7 +152,7 @@ bool ApplyStartPath(const std::string& path, std::string& message) {
   ResetDosFiles(HostParentOf(path));
   std::string dosPath;
   if (!DosPathOfHostFile(path, dosPath)) {
-    message = "no such file or folder: " + path;
+    message = NoSuchPath(path);
     return false;
   }
   RequestOpen(dosPath);

@@ -17,7 +17,8 @@ struct DuoscopeOptions {
   Phosphor phosphor = Phosphor::Amber; // --phosphor white|amber|green
   DisplayChoice display = DisplayChoice::Automatic;              // --window, --terminal
   TerminalGraphics terminalGraphics = TerminalGraphics::Automatic;  // --terminal=KIND
-  std::string path;                    // PATH as given; empty: the current folder
+  bool hasPath = false;                // a PATH was given (an empty one too)
+  std::string path;                    // PATH as given
 };
 
 enum class CommandLineResult {
@@ -35,5 +36,7 @@ std::string VersionText();  // --version: "duoscope 1.31" and the build
 
 // Makes PATH where the viewer starts: a folder is the picker's first folder;
 // a file makes its folder the first and is chosen there at once. False with
-// a one-line message when PATH does not exist.
+// a one-line message when PATH does not exist (an empty PATH names nothing).
 bool ApplyStartPath(const std::string& path, std::string& message);
+// The one-line message for a PATH that names nothing.
+std::string NoSuchPath(const std::string& path);

@@ -14,6 +14,7 @@
 
 #include "host/command_line.h"
 #include "host/duoscope_backends.h"
+#include "host/printable.h"
 #include "platform/platform.h"
 #include "shell/main_loop.h"
 
@@ -29,7 +30,7 @@
 namespace {
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "duoscope: %s\n", message.c_str());
+  WriteMessage("duoscope", message);
   return 2;
 }
 
@@ -136,26 +137,25 @@ int main(int argc, char** argv) {
       break;
   }
   struct stat st {};
-  if (!options.path.empty() && stat(options.path.c_str(), &st) != 0) {
-    return UsageError("no such file or folder: " + options.path);
+  if (options.hasPath && (options.path.empty() || stat(options.path.c_str(), &st) != 0)) {
+    return UsageError(NoSuchPath(options.path));
   }
 
   std::string reason;
   if (!TakeScreen(options, reason)) {
-    std::fprintf(stderr, "duoscope: %s\n", reason.c_str());
+    WriteMessage("duoscope", reason);
     return 1;
   }
   ResetAllState();
   Host.acceptGif89a = options.gif89a;
-  if (!ApplyStartPath(options.path, message)) {
+  if (options.hasPath && !ApplyStartPath(options.path, message)) {
     GiveScreenBack();
     return UsageError(message);
   }
   const ProgramStopped stop = RunDuoscope();
 #ifdef DUOSCOPE_HAS_WINDOW
   if (stop.exitCode == ExitFatal && Active == ActiveScreen::Window) {
-    std::fprintf(stderr, "duoscope: %s\n", stop.message.c_str());
-    std::fflush(stderr);
+    WriteMessage("duoscope", stop.message);
     LingerUntilKey();
   }
 #endif
@@ -163,7 +163,10 @@ int main(int argc, char** argv) {
   // Note: in the terminal the message is written once the terminal is
   // given back, so that it stays on the screen the user returns to.
   if (stop.exitCode == ExitFatal && Active == ActiveScreen::Terminal) {
-    std::fprintf(stderr, "duoscope: %s\n", stop.message.c_str());
+    WriteMessage("duoscope", stop.message);
+  }
+  if (stop.exitCode == ExitFatal && HostReport.refusedGif89a) {
+    WriteMessage("duoscope", "the file is GIF89a: duoscope --gif89a opens it");
   }
   return stop.exitCode;
 }

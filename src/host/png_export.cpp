@@ -1,18 +1,16 @@
 // The PNG export: libpng's simplified writer with a palette, which it stores
 // at the smallest bit depth that holds the palette (two colours: one bit a
-// pixel; sixteen: four).
+// pixel; sixteen: four), made in memory and written whole.
 #include "host/png_export.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "host/file_output.h"
 #include "host/screen_frame.h"
 #include "platform/graphics_surface.h"
 
@@ -52,7 +50,9 @@ IndexedPicture ShownScreen(Phosphor phosphor) {
   return picture;
 }
 
-bool WritePng(FILE* file, const IndexedPicture& picture, std::string& error) {
+// The picture as PNG bytes, in memory, so that the file is written whole
+// or not at all.
+bool EncodePng(const IndexedPicture& picture, std::string& bytes, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -60,26 +60,17 @@ bool WritePng(FILE* file, const IndexedPicture& picture, std::string& error) {
   image.height = static_cast<png_uint_32>(picture.height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(picture.palette.size() / 3);
-  const int ok = png_image_write_to_stdio(&image, file, 0, picture.indices.data(), picture.width,
-                                          picture.palette.data());
-  if (!ok) error = image.message[0] != '\0' ? image.message : "libpng could not write the picture";
+  png_alloc_size_t size = 0;
+  bool ok = png_image_write_get_memory_size(image, size, 0, picture.indices.data(), picture.width,
+                                            picture.palette.data()) != 0;
+  if (ok) {
+    bytes.resize(size);
+    ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.indices.data(), picture.width,
+                                   picture.palette.data()) != 0;
+    bytes.resize(ok ? size : 0);
+  }
+  if (!ok) error = image.message[0] != '\0' ? image.message : "libpng could not make the picture";
   png_image_free(&image);
-  return ok != 0;
-}
-
-// Writes to an open descriptor, closing it; false with the reason.
-bool WriteToDescriptor(int fd, const IndexedPicture& picture, std::string& error) {
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    close(fd);
-    return false;
-  }
-  bool ok = WritePng(file, picture, error);
-  if (std::fclose(file) != 0 && ok) {
-    error = std::strerror(errno);
-    ok = false;
-  }
   return ok;
 }
 
@@ -92,37 +83,28 @@ std::string NumberedName(int n) {
 }  // namespace
 
 bool WriteShownScreenPng(const std::string& path, Phosphor phosphor, std::string& error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+  std::string bytes;
+  if (!EncodePng(ShownScreen(phosphor), bytes, error)) {
+    error = path + ": " + error;
     return false;
   }
-  if (WriteToDescriptor(fd, ShownScreen(phosphor), error)) return true;
-  error = path + ": " + error;
-  return false;
+  return WriteFileReplacing(path, bytes, error);
 }
 
 bool SaveScreenshot(const std::string& folder, Phosphor phosphor, std::string& savedName,
                     std::string& error) {
-  const IndexedPicture picture = ShownScreen(phosphor);
+  std::string bytes;
+  if (!EncodePng(ShownScreen(phosphor), bytes, error)) return false;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int n = 1; n <= LastScreenshotNumber; ++n) {
     const std::string name = NumberedName(n);
-    const std::string path = prefix + name;
-    // O_EXCL: a file that appeared since the last look is never replaced.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      error = path + ": " + std::strerror(errno);
-      return false;
+    // A file that appeared since the last look is never replaced.
+    bool exists = false;
+    if (WriteFileNew(prefix + name, bytes, error, exists)) {
+      savedName = name;
+      return true;
     }
-    if (!WriteToDescriptor(fd, picture, error)) {
-      unlink(path.c_str());
-      error = path + ": " + error;
-      return false;
-    }
-    savedName = name;
-    return true;
+    if (!exists) return false;
   }
   error = "no free screenshot name up to " + NumberedName(LastScreenshotNumber) + " in " + folder;
   return false;

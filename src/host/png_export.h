@@ -9,8 +9,8 @@
 
 #include "host/phosphor.h"
 
-// Writes the shown screen to path (replacing a file there); false with a
-// one-line reason.
+// Writes the shown screen to path, replacing a file or link there whole;
+// false with a one-line reason (nothing is left behind).
 bool WriteShownScreenPng(const std::string& path, Phosphor phosphor, std::string& error);
 
 // Saves the shown screen as the first free duoscope-NNN.png (001 and on) in

@@ -123,8 +123,12 @@ void OpenGifPicture() {
   // Note: with the host's --gif89a a GIF89a file is read the same way: its
   // first image, its extension blocks skipped like any others, transparency
   // ignored.
-  const bool gif89a = Host.acceptGif89a && std::memcmp(signature, "GIF89a", 6) == 0;
-  if (std::memcmp(signature, "GIF87a", 6) != 0 && !gif89a) FatalStop(Shell.FileName + ": not a GIF87a file.");
+  const bool isGif89a = std::memcmp(signature, "GIF89a", 6) == 0;
+  const bool gif89a = Host.acceptGif89a && isGif89a;
+  if (std::memcmp(signature, "GIF87a", 6) != 0 && !gif89a) {
+    HostReport.refusedGif89a = isGif89a;
+    FatalStop(Shell.FileName + ": not a GIF87a file.");
+  }
 
   // 5. The screen descriptor.
   ReadFileWord();  // screen width

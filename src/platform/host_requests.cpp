@@ -7,10 +7,12 @@
 #include "platform/keyboard.h"
 
 HostSettings Host;
+HostReportState HostReport;
 HostRequestState HostRequests;
 
 void ResetHostRequests() {
   Host = HostSettings{};
+  HostReport = HostReportState{};
   HostRequests = HostRequestState{};
 }
 

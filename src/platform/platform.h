@@ -93,6 +93,13 @@ struct HostSettings {
 };
 extern HostSettings Host;
 
+// What the system noticed that the host may tell in its own words beside the
+// system's message; the system's screens stay as they are.
+struct HostReportState {
+  bool refusedGif89a = false;  // the fatal stop refused a GIF89a file
+};
+extern HostReportState HostReport;
+
 // A file the host asks to open as if it were chosen in the picker (a file
 // named on the command line, a file dropped on the window): its DOS path.
 void RequestOpen(const std::string& dosPath);

@@ -16,6 +16,7 @@
 
 #include "host/frame_scaler.h"
 #include "host/png_export.h"
+#include "host/printable.h"
 #include "host/screen_frame.h"
 #include "host/screen_title.h"
 #include "platform/dos_files.h"
@@ -157,7 +158,7 @@ void SaveScreen() {
   if (SaveScreenshot(Window.config.screenshotFolder, Window.config.phosphor, name, error)) {
     ShowNotice("saved " + name);
   } else {
-    std::fprintf(stderr, "duoscope: cannot save the screen: %s\n", error.c_str());
+    WriteMessage("duoscope", "cannot save the screen: " + error);
     ShowNotice("cannot save the screen");
   }
 }
