@@ -16,7 +16,11 @@
 #   folder's picker and ESC leaves with status 0;
 # - a fatal stop keeps the window open on its message until a key, says it
 #   on stderr and ends with status 1; --gif89a opens a GIF89a file;
-# - another program destroying the window ends the viewer with status 0;
+# - another program destroying the window ends the viewer with status 0, and
+#   with 1 after a fatal stop, as does the display lost then;
+# - a display that does not answer, and the bell without a sound device,
+#   print nothing of the libraries'; Alt+Enter with no window manager keeps
+#   the picture laid out for the window;
 # - --phosphor green, and a window resized to a size no whole multiple fits.
 #
 # Needs Xvfb, xdotool and ImageMagick. Leaves its screenshots in
@@ -92,6 +96,20 @@ if [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] && [ ! -s "$WORK/nodisplay.out" ]; 
   pass "without a display: status 1, one line: $(cat "$WORK/nodisplay.err")"
 else
   fail "without a display: have status $status and $lines stderr lines, want status 1 and 1 line"
+fi
+
+# A display named but not answering: one line that names it, nothing from
+# the libraries the window probes, status 1.
+free=9
+while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$free" timeout 20 "$EXE" </dev/null \
+  >"$WORK/deaddisplay.out" 2>"$WORK/deaddisplay.err"
+status=$?
+lines=$(wc -l <"$WORK/deaddisplay.err")
+if [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] && grep -q "cannot open a window on display :$free" "$WORK/deaddisplay.err"; then
+  pass "a display that does not answer: status 1, one line: $(cat "$WORK/deaddisplay.err")"
+else
+  fail "a display that does not answer: have status $status and $lines stderr lines: $(head -n 3 "$WORK/deaddisplay.err")"
 fi
 
 # ---- A virtual display ---------------------------------------------------------
@@ -245,6 +263,21 @@ if start_app; then
     fail "Ctrl+F5 saved nothing"
   fi
 
+  # Full screen asked for with no window manager to obey: the window keeps
+  # its size, and the page is laid out for that size, not the screen's.
+  press Escape
+  wait_title "Duoscope - $DOS_PICS" || fail "ESC did not lead back to the picker"
+  press alt+Return
+  sleep 0.5
+  shoot fullscreen
+  differing=$(compare -metric AE "$SHOTS/fullscreen.png" "$SHOTS/picker-sampled.png" null: 2>&1 | cut -d' ' -f1)
+  if [ "$differing" = 0 ]; then
+    pass "Alt+Enter with no window manager: the window keeps its size and its picture"
+  else
+    fail "Alt+Enter with no window manager: the window differs from its picture in $differing pixels"
+  fi
+  press alt+Return
+
   timeout 5 xdotool windowclose "$WINDOW" 2>/dev/null
   wait_exit
   [ "$STATUS" -eq 0 ] && pass "a window destroyed by another program ends with status 0" ||
@@ -308,6 +341,34 @@ if start_app b89.gif; then
     fail "closing the window after a fatal stop ended with status $STATUS, want 1"
 fi
 
+if start_app b89.gif; then
+  sleep 1
+  timeout 5 xdotool windowkill "$WINDOW" 2>/dev/null
+  wait_exit
+  [ "$STATUS" -eq 1 ] && pass "the window's connection cut by another program after a fatal stop keeps status 1" ||
+    fail "the window's connection cut after a fatal stop ended with status $STATUS, want 1"
+  if grep -q -- "--gif89a opens it" "$WORK/app.err"; then
+    pass "a GIF89a file without --gif89a: stderr names the option ($(tail -n 1 "$WORK/app.err"))"
+  else
+    fail "a GIF89a file without --gif89a: stderr does not name --gif89a: $(cat "$WORK/app.err")"
+  fi
+fi
+
+# No sound device here: the bell is silent, and nothing reaches stderr.
+unset SDL_AUDIODRIVER
+if start_app a.gif && wait_title "Duoscope - A.GIF"; then
+  press z
+  sleep 0.5
+  press Escape Escape
+  wait_exit
+  if [ "$STATUS" -eq 0 ] && [ ! -s "$WORK/app.err" ]; then
+    pass "the bell without a sound device: silent, stderr empty"
+  else
+    fail "the bell without a sound device: status $STATUS, stderr: $(head -n 3 "$WORK/app.err")"
+  fi
+fi
+export SDL_AUDIODRIVER=dummy
+
 if start_app --gif89a b89.gif; then
   if wait_title "Duoscope - B89.GIF" && sleep 0.5 && [ ! -s "$WORK/app.err" ]; then
     pass "--gif89a opens a GIF89a file"
@@ -336,6 +397,18 @@ if start_app --phosphor green; then
   press Escape
   wait_exit
   [ "$STATUS" -eq 0 ] && pass "ESC ends with status 0" || fail "ESC ended with status $STATUS"
+fi
+
+# Last, as it takes the display away: the X server lost while the window
+# lingers after a fatal stop keeps status 1.
+if start_app bad.gif; then
+  sleep 1
+  kill "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null
+  XVFB_PID=
+  wait_exit
+  [ "$STATUS" -eq 1 ] && pass "the display lost after a fatal stop keeps status 1" ||
+    fail "the display lost after a fatal stop ended with status $STATUS, want 1"
 fi
 
 finish "window test"

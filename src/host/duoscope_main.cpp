@@ -49,6 +49,16 @@ std::string LibraryVersions() {
   return versions;
 }
 
+#ifdef DUOSCOPE_HAS_WINDOW
+// " on display :0", naming the display the window was to open on.
+std::string DisplayNamed() {
+  if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') return std::string(" on display ") + x;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != '\0')
+    return std::string(" on Wayland display ") + w;
+  return "";
+}
+#endif
+
 bool DisplayIsSet() {
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
@@ -66,7 +76,7 @@ bool TryWindow(const DuoscopeOptions& options, std::string& reason) {
     Active = ActiveScreen::Window;
     return true;
   }
-  reason += (reason.empty() ? "" : "; ") + ("cannot open a window: " + why);
+  reason += (reason.empty() ? "" : "; ") + ("cannot open a window" + DisplayNamed() + ": " + why);
 #else
   (void)options;
   reason += (reason.empty() ? "" : "; ") + std::string("cannot open a window: built without one");
@@ -119,6 +129,13 @@ void GiveScreenBack() {
   }
 }
 
+// The fatal stop's message on stderr, and for a GIF89a file the option that
+// opens it (the screen keeps the system's own message).
+void SayFatalStop(const ProgramStopped& stop) {
+  WriteMessage("duoscope", stop.message);
+  if (HostReport.refusedGif89a) WriteMessage("duoscope", "the file is GIF89a: duoscope --gif89a opens it");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,18 +172,13 @@ int main(int argc, char** argv) {
   const ProgramStopped stop = RunDuoscope();
 #ifdef DUOSCOPE_HAS_WINDOW
   if (stop.exitCode == ExitFatal && Active == ActiveScreen::Window) {
-    WriteMessage("duoscope", stop.message);
+    SayFatalStop(stop);
     LingerUntilKey();
   }
 #endif
   GiveScreenBack();
   // Note: in the terminal the message is written once the terminal is
   // given back, so that it stays on the screen the user returns to.
-  if (stop.exitCode == ExitFatal && Active == ActiveScreen::Terminal) {
-    WriteMessage("duoscope", stop.message);
-  }
-  if (stop.exitCode == ExitFatal && HostReport.refusedGif89a) {
-    WriteMessage("duoscope", "the file is GIF89a: duoscope --gif89a opens it");
-  }
+  if (stop.exitCode == ExitFatal && Active == ActiveScreen::Terminal) SayFatalStop(stop);
   return stop.exitCode;
 }

@@ -237,6 +237,24 @@ TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
 
 // Every way out by a signal gives the terminal back before the signal takes
 // its course: sent by another program, typed as Ctrl+C, a hang-up, a crash.
+// Back from Ctrl+Z (the shell has had the terminal and set its own title):
+// the screen and the title come again at once, not at the next folder.
+TEST_F(TerminalPtyTest, ContinuedAfterAStopSetsTheTitleAgain) {
+  PtyRun run(pics.path, {});
+  ASSERT_TRUE(run.WaitFor("F10:Drive"));
+  run.WaitQuiet();
+  run.Mark();
+  run.Type("\x1a");
+  run.WaitQuiet();
+  run.Signal(SIGCONT);
+  EXPECT_TRUE(run.WaitFor("\x1b]2;Duoscope - C:")) << "no title after the return: " << run.Since();
+  EXPECT_TRUE(run.WaitFor("F10:Drive")) << "the picker is drawn again";
+  run.Type("\x1b");
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ExpectTerminalGivenBack(run);
+}
+
 TEST_F(TerminalPtyTest, SignalsGiveTheTerminalBack) {
   struct Case {
     const char* name;

@@ -94,6 +94,7 @@ void FlushEscapeWhenDue(uint64_t now) {
 
 void HandleSignals() {
   const TerminalSession::Signals signals = Terminal->session.TakeSignals();
+  if (signals.resumed) Terminal->screen->TitleLost();
   if (signals.resized || signals.resumed) Present(true);
 }
 

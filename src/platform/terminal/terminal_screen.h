@@ -41,6 +41,9 @@ class TerminalScreen {
   size_t Present(bool force);
   // The bell.
   void Bell();
+  // The shell has had the terminal (Ctrl+Z, fg) and set its own title: the
+  // next Present sends the title again.
+  void TitleLost() { titleVersion_ = UINT32_MAX; }
   // How many bytes the last picture of the graphics page took.
   size_t LastPictureBytes() const { return lastPictureBytes_; }
 

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "platform/platform.h"
 #include "platform/text_console.h"
 #include "platform/window/key_map.h"
+#include "platform/window/quiet_stderr.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/x11_guard.h"
 
@@ -59,6 +61,7 @@ struct WindowState {
   std::unique_ptr<ScreenFrame> frame;  // the monitor's picture, composed
   std::unique_ptr<ShownScreen> shown;  // what the window shows now
   int surfaceWidth = 0, surfaceHeight = 0;
+  int drawWidth = 0, drawHeight = 0;  // the part of the surface the window shows
   uint32_t lastPresentMs = 0;
   uint32_t lastPumpMs = 0;
   uint32_t titleVersion = UINT32_MAX;  // ScreenTitleVersion when the title was set
@@ -124,6 +127,15 @@ void Present(bool force) {
   if (!ScreenChanged() && !force && !resized) return;
   Window.surfaceWidth = surface->w;
   Window.surfaceHeight = surface->h;
+  if (resized) {
+    // Note: asked for full screen with no window manager to obey, the
+    // window keeps its size while SDL makes a surface of the screen's; the
+    // page is laid out for what the window really shows.
+    int width = surface->w, height = surface->h;
+    if (!RealWindowSize(Window.window, width, height)) width = surface->w, height = surface->h;
+    Window.drawWidth = std::min(width, surface->w);
+    Window.drawHeight = std::min(height, surface->h);
+  }
   ComposeShownFrame(*Window.frame);
   const FramePalette palette = PaletteFor(Window.config.phosphor);
   uint32_t colours[16];
@@ -132,8 +144,8 @@ void Present(bool force) {
     colours[c] = SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b);
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  ScaleFrame(*Window.frame, colours, FitFrame(surface->w, surface->h), static_cast<uint32_t*>(surface->pixels),
-             surface->pitch / 4, surface->w, surface->h);
+  ScaleFrame(*Window.frame, colours, FitFrame(Window.drawWidth, Window.drawHeight),
+             static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, Window.drawWidth, Window.drawHeight);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(Window.window);
 }
@@ -296,6 +308,10 @@ void MakeBeep(std::vector<int16_t>& samples) {
 
 void OpenAudio() {
   Window.audioTried = true;
+  // Note: where no sound device answers, the sound libraries SDL tries
+  // (ALSA above all) print their complaints; the bell is then silent and
+  // the terminal stays clean.
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = BeepRate;
@@ -328,10 +344,16 @@ bool OpenWindow(const WindowConfig& config, std::string& reason) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  // Note: an X display that does not answer is found out here, before SDL
+  // tries its other drivers (Wayland, offscreen) and says so on stderr.
+  if (std::getenv("WAYLAND_DISPLAY") == nullptr && !XDisplayAnswers(reason)) return false;
   InstallX11Guard();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
-    return false;
+  {
+    QuietStderr quiet;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      reason = SDL_GetError();
+      return false;
+    }
   }
   // Note: without a display SDL may fall back to a driver that shows nothing
   // (offscreen, dummy) or takes over the console (kmsdrm); none of them is a
@@ -382,6 +404,9 @@ void CloseWindow() {
 
 void LingerUntilKey() {
   if (Window.window == nullptr) return;
+  // The fatal stop has happened: however the window goes now (a key, the
+  // window closed or destroyed, the display lost), the status stays 1.
+  SetLostDisplayStatus(ExitFatal);
   Present(true);
   SDL_Event event;
   while (WaitForEvent(event)) {

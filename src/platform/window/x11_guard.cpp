@@ -16,6 +16,7 @@ int (*PreviousErrorHandler)(Display*, XErrorEvent*) = nullptr;
 bool Installed = false;
 Window WatchedWindow = 0;
 bool WindowLost = false;
+int LostDisplayStatus = 0;
 
 // Note: nothing is queued from here. SDL wakes its own wait by sending a
 // message to the window, which would only fail again.
@@ -24,13 +25,16 @@ int OnXError(Display* display, XErrorEvent* error) {
     WindowLost = true;
     return 0;
   }
+  // A graphics context SDL made for the window just as it went (its making
+  // failed with BadDrawable above) fails again when SDL frees it.
+  if (error->error_code == BadGC && WindowLost) return 0;
   return PreviousErrorHandler != nullptr ? PreviousErrorHandler(display, error) : 0;
 }
 
 [[noreturn]] int OnXIOError(Display*) {
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(0);
+  std::_Exit(LostDisplayStatus);
 }
 
 }  // namespace
@@ -52,6 +56,31 @@ void WatchWindow(SDL_Window* window) {
   // The display's DestroyNotify reaches the viewer as a window-manager
   // event, which also ends SDL's wait.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void SetLostDisplayStatus(int status) { LostDisplayStatus = status; }
+
+bool XDisplayAnswers(std::string& reason) {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return true;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    reason = "no X server answers there";
+    return false;
+  }
+  XCloseDisplay(display);
+  return true;
+}
+
+bool RealWindowSize(SDL_Window* window, int& width, int& height) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return width > 0 && height > 0;
 }
 
 bool WindowLostIn(const SDL_Event& event) {
