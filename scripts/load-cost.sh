@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build g++ libpng-dev libbenchmark-dev libgif-dev giflib-tools linux-perf time
+need_packages $DUOSCOPE_BUILD_PACKAGES libbenchmark-dev libgif-dev giflib-tools linux-perf time
 
 rounds="${1:-20}"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON -DDUOSCOPE_TESTS=OFF \

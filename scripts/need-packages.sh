@@ -1,6 +1,15 @@
 # Sourced by the set-up scripts: makes sure the Debian packages named in
 # "$@" are installed. As root it installs what is missing with apt-get;
 # otherwise it prints the one apt-get line to run and stops.
+
+# Every package a build needs, each named directly, as a brand-new Debian
+# system has none of them. libchafa-dev does not bring libglib2.0-dev,
+# though chafa's pkg-config file asks for glib-2.0.
+DUOSCOPE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev libchafa-dev libglib2.0-dev"
+# The window: SDL2 and Xlib.
+DUOSCOPE_WINDOW_PACKAGES="libsdl2-dev libx11-dev"
+DUOSCOPE_TEST_PACKAGES="libgtest-dev"
+
 need_packages() {
   local missing=()
   local pkg
@@ -13,7 +22,9 @@ need_packages() {
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing ${missing[*]} ..."
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null || {
+    # Another apt at work (an update, another build) is waited for.
+    apt-get -o DPkg::Lock::Timeout=300 update -qq &&
+      apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${missing[@]}" >/dev/null || {
       echo "apt-get could not install: ${missing[*]}" >&2
       exit 1
     }

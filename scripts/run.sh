@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Duoscope and starts it in a window on the sample pictures.
+# Builds Duoscope and starts it in a window on the sample pictures. A
+# screenshot (PrtSc) lands in samples/, where git ignores it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libchafa-dev libgtest-dev
+need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_WINDOW_PACKAGES $DUOSCOPE_TEST_PACKAGES
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUOSCOPE_WINDOW=ON >/dev/null
 cmake --build build --target duoscope -j "$(build_jobs)"
 cd samples

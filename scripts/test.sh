@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build g++ pkg-config libpng-dev libchafa-dev libgtest-dev
+need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_TEST_PACKAGES
 builddir="${1:-build}"
 shift || true
 cmake -S . -B "$builddir" -G Ninja -DDUOSCOPE_WINDOW=OFF "$@" >/dev/null
