@@ -207,7 +207,7 @@ ROOT1=$ROOT
 git clone -q "$SOURCE" "$ROOT1/root/duoscope" || stop "cannot clone $SOURCE into the root"
 
 if in_root "$ROOT1" "cd /root/duoscope && $TEST_COMMAND" </dev/null >"$WORK/test.log" 2>&1; then
-  pass "README: \"$TEST_COMMAND\" passes ($(grep -Eo '[0-9]+ tests passed.*' "$WORK/test.log" | tail -n 1))"
+  pass "README: \"$TEST_COMMAND\" passes ($(grep -E 'tests passed' "$WORK/test.log" | tail -n 1))"
 else
   tail -n 40 "$WORK/test.log"
   fail "README: \"$TEST_COMMAND\" fails on a brand-new system"
