@@ -35,6 +35,18 @@ need_packages() {
   fi
 }
 
+# configure BUILD_DIR CMAKE_OPTIONS...: configures a build quietly; when
+# CMake stops, its whole message is shown (the package it found missing).
+configure() {
+  local builddir=$1 log
+  shift
+  log=$(cmake -S . -B "$builddir" -G Ninja "$@" 2>&1) || {
+    echo "$log" >&2
+    echo "cmake could not configure $builddir" >&2
+    exit 1
+  }
+}
+
 build_jobs() {
   nproc 2>/dev/null || echo 2
 }

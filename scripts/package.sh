@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
 need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_WINDOW_PACKAGES dpkg-dev file
 builddir="${1:-build-release}"
-cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_WINDOW=ON -DDUOSCOPE_TESTS=OFF >/dev/null
+configure "$builddir" -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_WINDOW=ON -DDUOSCOPE_TESTS=OFF
 cmake --build "$builddir" -j "$(build_jobs)"
 rm -f "$builddir"/duoscope_*.deb
 (cd "$builddir" && cpack -G DEB >/dev/null)

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
 need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_WINDOW_PACKAGES $DUOSCOPE_TEST_PACKAGES
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUOSCOPE_WINDOW=ON >/dev/null
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUOSCOPE_WINDOW=ON
 cmake --build build --target duoscope -j "$(build_jobs)"
 cd samples
 exec ../build/duoscope

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_TEST_PACKAGES
 builddir="${1:-build}"
 shift || true
-cmake -S . -B "$builddir" -G Ninja -DDUOSCOPE_WINDOW=OFF "$@" >/dev/null
+configure "$builddir" -DDUOSCOPE_WINDOW=OFF "$@"
 cmake --build "$builddir" -j "$(build_jobs)"
 cd "$builddir"
 ctest --output-on-failure -j "$(build_jobs)"
