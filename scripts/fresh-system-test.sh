@@ -178,10 +178,11 @@ run_window() {
     status=$?
   fi
   APP_PID=
+  local shown=${title//\\\\/\\}
   if [ "$status" -eq 0 ]; then
-    pass "$label: the window \"$title\" opened, and closing it ended with status 0"
+    pass "$label: the window \"$shown\" opened, and closing it ended with status 0"
   else
-    fail "$label: closing the window \"$title\" ended with status $status"
+    fail "$label: closing the window \"$shown\" ended with status $status"
     tail -n 5 "$WORK/window.err"
   fi
 }
