@@ -19,14 +19,12 @@
 #include "platform/dos_files.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "quiet_backend.h"
 #include "shell/main_loop.h"
 
 // The benchmark's own backend: the picker waits for a key once its first
 // screen is drawn and gets ESC. Nothing sounds.
-void BackendWaitForKey() { PushKey(KeyEsc); }
-void BackendPolled() {}
-void BackendBeep() {}
-void BackendTextDrawn(int, int, std::string_view) {}
+const bool QuietInUse = UseQuietBackend(KeyEsc);
 
 namespace {
 

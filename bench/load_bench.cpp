@@ -21,13 +21,11 @@
 #include "platform/backend.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "quiet_backend.h"
 
 // The benchmark's own backend: nothing is typed and nothing sounds. Loading
 // never waits for a key; should it ever, ESC lets it go on.
-void BackendWaitForKey() { PushKey(KeyEsc); }
-void BackendPolled() {}
-void BackendBeep() {}
-void BackendTextDrawn(int, int, std::string_view) {}
+const bool QuietInUse = UseQuietBackend(KeyEsc);
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "quiet_backend.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/band_renderer.h"
@@ -30,10 +31,7 @@
 
 // The benchmark's own backend: nothing is typed and nothing sounds. A redraw
 // never waits for a key; should it ever, ESC lets it go on.
-void BackendWaitForKey() { PushKey(KeyEsc); }
-void BackendPolled() {}
-void BackendBeep() {}
-void BackendTextDrawn(int, int, std::string_view) {}
+const bool QuietInUse = UseQuietBackend(KeyEsc);
 
 namespace {
 

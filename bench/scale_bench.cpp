@@ -15,14 +15,12 @@
 #include "platform/backend.h"
 #include "platform/graphics_surface.h"
 #include "platform/keyboard.h"
+#include "quiet_backend.h"
 #include "platform/text_console.h"
 
 // The benchmark's own backend: the system never runs here; should it wait
 // for a key, ESC lets it go on.
-void BackendWaitForKey() { PushKey(27); }
-void BackendPolled() {}
-void BackendBeep() {}
-void BackendTextDrawn(int, int, std::string_view) {}
+const bool QuietInUse = UseQuietBackend(27);
 
 namespace {
 

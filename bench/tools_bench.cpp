@@ -20,6 +20,7 @@
 #include "loading/picture_store.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "quiet_backend.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/band_renderer.h"
@@ -35,10 +36,7 @@
 // The benchmark's own backend: the histogram waits for a key to bring the
 // picture back, and gets a space at once; reduce and mirror look for keys
 // and find none. Nothing sounds.
-void BackendWaitForKey() { PushKey(' '); }
-void BackendPolled() {}
-void BackendBeep() {}
-void BackendTextDrawn(int, int, std::string_view) {}
+const bool QuietInUse = UseQuietBackend(' ');
 
 namespace {
 

@@ -19,16 +19,22 @@ LoadHarnessState Harness;
 
 void RemoveFolder() { CloseLoadFolder(Harness); }
 
-}  // namespace
-
 // Loading looks at the keyboard but never waits on it: a wait means the
 // loader went somewhere it should not.
-void BackendWaitForKey() { Finding("the loader waited for a key"); }
-void BackendPolled() {}
-void BackendBeep() {}
-void BackendTextDrawn(int, int, std::string_view) {}
+void WaitForKey() { Finding("the loader waited for a key"); }
+void Nothing() {}
+bool Suits() { return true; }
+bool Open(std::string&) { return true; }
+void Text(int, int, std::string_view) {}
+void Report(const std::string&) {}
+std::string Library() { return {}; }
+
+constexpr Backend FuzzBackend = {"fuzz", Suits, Open, WaitForKey, Nothing, Nothing, Text, Report, Nothing, Library};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  UseBackend(&FuzzBackend);
   if (!OpenLoadFolder(Harness)) Finding("cannot make a scratch folder in $TMPDIR or /tmp");
   std::atexit(RemoveFolder);
   if (!WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness))

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"

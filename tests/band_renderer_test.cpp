@@ -13,7 +13,7 @@
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "render/random_below.h"
 #include "render/status_line.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/headless_backend.h"
-#include "harness/headless_runner.h"
+#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_runner.h"
 #include "host/command_line.h"
 #include "host/screen_title.h"
 #include "platform/dos_files.h"
@@ -45,7 +45,7 @@ TEST(CommandLineTest, OptionsAndPath) {
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"duoscope"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    DuoscopeOptions options;
+    HostOptions options;
     std::string message;
     EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, message), c.want) << c.name;
     if (c.want == CommandLineResult::Error) {
@@ -54,12 +54,12 @@ TEST(CommandLineTest, OptionsAndPath) {
   }
 
   const char* argv[] = {"duoscope", "--gif89a", "--phosphor=green", "--terminal=kitty", "--", "-odd name.gif"};
-  DuoscopeOptions options;
+  HostOptions options;
   std::string message;
   ASSERT_EQ(ParseCommandLine(6, argv, options, message), CommandLineResult::Run) << message;
   EXPECT_TRUE(options.gif89a);
   EXPECT_EQ(options.phosphor, Phosphor::Green);
-  EXPECT_EQ(options.display, DisplayChoice::Terminal);
+  EXPECT_EQ(options.screen, "terminal");
   EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty);
   EXPECT_EQ(options.path, "-odd name.gif") << "after -- a PATH may begin with a dash";
   EXPECT_EQ(VersionText().substr(0, 14), "duoscope 1.31\n");
@@ -77,7 +77,11 @@ class StartPathTest : public ::testing::Test {
     ResetAllState();
     ResetHeadlessBackend(steps, out.path, false, false);
     HeadlessResult result;
-    if (!ApplyStartPath(path, message)) return result;
+    HostOptions options;
+    options.hasPath = true;
+    options.path = path;
+    StartPath start;
+    if (!ResolveStartPath(options, start, message) || !ApplyStartPath(start, message)) return result;
     try {
       result.exitStatus = RunDuoscope().exitCode;
     } catch (const ScriptEnded&) {
@@ -127,7 +131,11 @@ TEST_F(StartPathTest, FolderStartsThePickerThereAndMissingPathIsRefused) {
   EXPECT_EQ(ScreenTitle().substr(ScreenTitle().size() - 4), "\\SUB");
 
   ResetAllState();
-  EXPECT_FALSE(ApplyStartPath(pics.File("nothing.gif"), message));
+  HostOptions options;
+  options.hasPath = true;
+  options.path = pics.File("nothing.gif");
+  StartPath start;
+  EXPECT_FALSE(ResolveStartPath(options, start, message));
   EXPECT_EQ(message, "no such file or folder: " + pics.File("nothing.gif"));
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../fuzz/load_harness.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "test_support.h"
 
 namespace {

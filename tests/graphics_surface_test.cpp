@@ -15,7 +15,7 @@
 
 #include "picture_diff.h"
 #include "platform/font8x8.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/platform.h"
 
 namespace {

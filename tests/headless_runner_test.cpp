@@ -12,9 +12,9 @@
 #include "platform/backend.h"
 #include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
-#include "harness/headless_backend.h"
-#include "harness/headless_runner.h"
-#include "harness/snapshot.h"
+#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_runner.h"
+#include "screens/headless/snapshot.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
@@ -209,10 +209,10 @@ TEST_F(HeadlessBackendTest, EndOfScriptAfterTheLastStep) {
 }
 
 TEST_F(HeadlessBackendTest, BellsAndTracedText) {
-  BackendBeep();
-  BackendTextDrawn(8, 16, "off");
+  HeadlessBackend.Beep();
+  HeadlessBackend.TextDrawn(8, 16, "off");
   Headless.trace = true;
-  BackendTextDrawn(256, 204, "Press \"?\" for help...");
+  HeadlessBackend.TextDrawn(256, 204, "Press \"?\" for help...");
   EXPECT_EQ(Headless.transcript, "beep\ntext 256 204 Press \"?\" for help...\n");
 }
 

@@ -14,7 +14,7 @@
 
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"

@@ -16,7 +16,7 @@
 #include "loading/lzw_decoder.h"
 #include "loading/picture_store.h"
 #include "platform/graphics_surface.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "reference_gif.h"
 #include "shell/view_state.h"

@@ -20,7 +20,7 @@
 
 #include "../fuzz/load_harness.h"
 #include "gif87a_writer.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "lzw_model.h"
 #include "platform/graphics_surface.h"
 #include "platform/keyboard.h"

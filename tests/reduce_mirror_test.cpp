@@ -15,7 +15,7 @@
 
 #include "gif87a_writer.h"
 #include "loading/picture_store.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"

@@ -12,7 +12,7 @@
 #include "gif87a_writer.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "shell/main_loop.h"

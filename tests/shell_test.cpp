@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/graphics_surface.h"
-#include "harness/headless_runner.h"
+#include "screens/headless/headless_runner.h"
 #include "platform/memory_pool.h"
 #include "platform/text_console.h"
 #include "shell/banner.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/graphics_surface.h"
 #include "platform/platform.h"
 

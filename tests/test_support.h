@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gif87a_writer.h"
-#include "harness/headless_runner.h"
+#include "screens/headless/headless_runner.h"
 #include "platform/platform.h"
 
 // An even ramp of grays from black to white, for pictures made in tests.

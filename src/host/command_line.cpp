@@ -21,14 +21,14 @@ constexpr std::string_view Version = "1.31";
 
 bool TakesValue(std::string_view option) { return option == "--phosphor"; }
 
-bool ApplyOption(std::string_view option, std::string_view value, bool hasValue, DuoscopeOptions& options,
+bool ApplyOption(std::string_view option, std::string_view value, bool hasValue, HostOptions& options,
                  std::string& message) {
   if (option == "--gif89a" && !hasValue) {
     options.gif89a = true;
   } else if (option == "--window" && !hasValue) {
-    options.display = DisplayChoice::Window;
+    options.screen = "window";
   } else if (option == "--terminal") {
-    options.display = DisplayChoice::Terminal;
+    options.screen = "terminal";
     if (!hasValue) return true;
     if (value == "sixel") {
       options.terminalGraphics = TerminalGraphics::Sixel;
@@ -64,9 +64,9 @@ std::string HostParentOf(const std::string& path) {
 
 }  // namespace
 
-CommandLineResult ParseCommandLine(int argc, const char* const* argv, DuoscopeOptions& options,
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOptions& options,
                                    std::string& message) {
-  options = DuoscopeOptions{};
+  options = HostOptions{};
   bool havePath = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -132,27 +132,41 @@ std::string VersionText() {
          PNG_LIBPNG_VER_STRING + "\n";
 }
 
+namespace {
+
+// An empty PATH is shown as "" so that the line does not end in nothing.
 std::string NoSuchPath(const std::string& path) {
-  // An empty PATH is shown as "" so that the line does not end in nothing.
   return "no such file or folder: " + (path.empty() ? std::string("\"\"") : path);
 }
 
-bool ApplyStartPath(const std::string& path, std::string& message) {
+}  // namespace
+
+bool ResolveStartPath(const HostOptions& options, StartPath& start, std::string& message) {
+  start = StartPath{};
+  if (!options.hasPath) return true;
   struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) {
-    message = NoSuchPath(path);
+  if (options.path.empty() || stat(options.path.c_str(), &st) != 0) {
+    message = NoSuchPath(options.path);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
-    ResetDosFiles(path);
+  start.given = true;
+  start.isFile = !S_ISDIR(st.st_mode);
+  start.hostPath = options.path;
+  return true;
+}
+
+bool ApplyStartPath(const StartPath& start, std::string& message) {
+  if (!start.given) return true;
+  if (!start.isFile) {
+    ResetDosFiles(start.hostPath);
     return true;
   }
   // Note: the file keeps the name it has in its folder (a link stays the
   // link), so it is the entry the picker of that folder would choose.
-  ResetDosFiles(HostParentOf(path));
+  ResetDosFiles(HostParentOf(start.hostPath));
   std::string dosPath;
-  if (!DosPathOfHostFile(path, dosPath)) {
-    message = NoSuchPath(path);
+  if (!DosPathOfHostFile(start.hostPath, dosPath)) {
+    message = NoSuchPath(start.hostPath);
     return false;
   }
   RequestOpen(dosPath);

@@ -2,6 +2,7 @@
 // C0 and C1 controls, and shows every other byte as \xNN.
 #include "host/printable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -68,4 +69,13 @@ void WriteMessage(std::string_view program, std::string_view message) {
   const std::string line = std::string(program) + ": " + Printable(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void WriteMessageLines(std::string_view program, std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    WriteMessage(program, text.substr(start, end - start));
+    start = end + 1;
+  }
 }

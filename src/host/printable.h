@@ -15,3 +15,5 @@ std::string Printable(std::string_view text);
 // "PROGRAM: MESSAGE" and a newline on stderr, the message made printable,
 // flushed at once.
 void WriteMessage(std::string_view program, std::string_view message);
+// The same for each line of text ("\n" between them).
+void WriteMessageLines(std::string_view program, std::string_view text);

@@ -1,18 +1,40 @@
-// What a backend (the window or the headless runner) supplies to the platform
-// layer. Exactly one backend is linked into each program; the core never
-// includes this header, only the platform layer's own files do.
+// The screen the emulated PC is shown on: a record of plain procedures, one
+// per screen (the window, the terminal, the headless runner), the way a
+// video-driver table is written. The platform layer calls the one in use;
+// the core never includes this header.
 #pragma once
 
-#include <cstdint>
+#include <string>
 #include <string_view>
 
-// The program waits for a key and none is queued: put at least one byte into
-// the keyboard queue (PushKey), post an open request while they are welcome
-// (RequestOpen), or end the program by throwing.
-void BackendWaitForKey();
-// Called at every KeyWaiting, before the queue is looked at.
-void BackendPolled();
-// The bell.
-void BackendBeep();
-// Every OutTextXY, with its arguments as given.
-void BackendTextDrawn(int x, int y, std::string_view text);
+struct Backend {
+  const char* name;  // "window", "terminal", "headless"
+  // Where nothing asks for a screen, those that suit the machine (a display
+  // set, a terminal at hand) are tried before the others.
+  bool (*Suits)();
+  // Takes the screen; false with the reason when it cannot be used.
+  bool (*Open)(std::string& reason);
+  // The program waits for a key and none is queued: put at least one byte
+  // into the keyboard queue (TypeKey), post an open request while they are
+  // welcome (RequestOpen), or end the program by throwing.
+  void (*WaitForKey)();
+  // Called at every KeyWaiting, before the queue is looked at.
+  void (*Polled)();
+  // The bell.
+  void (*Beep)();
+  // Every OutTextXY, with its arguments as given.
+  void (*TextDrawn)(int x, int y, std::string_view text);
+  // A fatal stop's message, for the user to see where this screen shows
+  // it (the window keeps its screen open on the message until a key).
+  void (*ReportFatalStop)(const std::string& message);
+  // Gives the screen back exactly as it was found.
+  void (*Close)();
+  // The library the screen is drawn with and its version, for --version
+  // ("SDL 2.26.5"); empty for none.
+  std::string (*LibraryVersion)();
+};
+
+// The screen in use from now on; nullptr: none, as on a PC with no one at
+// its keyboard (a wait for a key switches it off).
+void UseBackend(const Backend* backend);
+const Backend& CurrentBackend();

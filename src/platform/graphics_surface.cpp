@@ -405,7 +405,7 @@ void PutLightPixels(int y, int x, const uint8_t* grays, uint32_t count) {
 // clip (the viewport with clipping on, else the screen); a byte outside
 // 32..126 has no glyph and draws nothing but still takes its cell.
 void OutTextXY(int x, int y, std::string_view text) {
-  BackendTextDrawn(x, y, text);
+  CurrentBackend().TextDrawn(x, y, text);
   SurfaceState& s = Surface;
   const ClipRect c = DrawingClip(s);
   const int64_t top = int64_t{y} + s.view.top;

@@ -3,7 +3,10 @@
 // a key, so it can never cut into loading or viewing.
 #include "platform/host_requests.h"
 
+#include <sys/stat.h>
+
 #include "platform/backend.h"
+#include "platform/dos_files.h"
 #include "platform/keyboard.h"
 
 HostSettings Host;
@@ -18,6 +21,16 @@ void ResetHostRequests() {
 
 void RequestOpen(const std::string& dosPath) { HostRequests.openPath = dosPath; }
 
+bool RequestOpenHostFile(const std::string& hostPath) {
+  if (!HostRequests.welcome) return false;
+  struct stat st {};
+  if (stat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  std::string dosPath;
+  if (!DosPathOfHostFile(hostPath, dosPath)) return false;
+  RequestOpen(dosPath);
+  return true;
+}
+
 bool TakeOpenRequest(std::string& dosPath) {
   if (HostRequests.openPath.empty()) return false;
   dosPath = HostRequests.openPath;
@@ -31,7 +44,7 @@ bool OpenRequestsWelcome() { return HostRequests.welcome; }
 
 bool WaitForKeyOrOpenRequest() {
   HostRequests.welcome = true;
-  while (Keyboard.queue.empty() && HostRequests.openPath.empty()) BackendWaitForKey();
+  while (Keyboard.queue.empty() && HostRequests.openPath.empty()) CurrentBackend().WaitForKey();
   HostRequests.welcome = false;
   return HostRequests.openPath.empty();
 }

@@ -16,13 +16,42 @@ void PushExtendedKey(uint8_t scanCode) {
   Keyboard.queue.push_back(scanCode);
 }
 
+// Note: a PC's type-ahead buffer held 15 keys; keys typed beyond this (a
+// held key repeating while a picture draws) are dropped, so the viewer never
+// lags far behind the keyboard. A scripted keyboard (the headless runner)
+// pushes past it on purpose.
+constexpr size_t TypeAheadBytes = 32;
+
+bool TypeKey(uint8_t code) {
+  if (Keyboard.queue.size() + 1 > TypeAheadBytes) return false;
+  PushKey(code);
+  return true;
+}
+
+bool TypeExtendedKey(uint8_t scanCode) {
+  if (Keyboard.queue.size() + 2 > TypeAheadBytes) return false;
+  PushExtendedKey(scanCode);
+  return true;
+}
+
+void TypeKeyBytes(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == 0 && i + 1 < count) {
+      TypeExtendedKey(bytes[i + 1]);
+      ++i;
+    } else {
+      TypeKey(bytes[i]);
+    }
+  }
+}
+
 bool KeyWaiting() {
-  BackendPolled();
+  CurrentBackend().Polled();
   return !Keyboard.queue.empty();
 }
 
 void WaitUntilKeyWaiting() {
-  while (Keyboard.queue.empty()) BackendWaitForKey();
+  while (Keyboard.queue.empty()) CurrentBackend().WaitForKey();
 }
 
 uint8_t GetKey() {

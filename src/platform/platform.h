@@ -103,6 +103,10 @@ extern HostReportState HostReport;
 // A file the host asks to open as if it were chosen in the picker (a file
 // named on the command line, a file dropped on the window): its DOS path.
 void RequestOpen(const std::string& dosPath);
+// The same for a host file (a file dropped on the window): taken only while
+// requests are welcome, and only a file (a folder is ignored); false when
+// nothing was asked.
+bool RequestOpenHostFile(const std::string& hostPath);
 bool TakeOpenRequest(std::string& dosPath);
 bool OpenRequestPending();
 // True while the picker waits for a key, the only time a request is taken.

@@ -100,4 +100,4 @@ void WriteNumber(int32_t n) {
 
 void WriteLine() { NextRow(Console); }
 
-void Beep() { BackendBeep(); }
+void Beep() { CurrentBackend().Beep(); }

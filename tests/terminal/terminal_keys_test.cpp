@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/terminal_keys.h"
+#include "screens/terminal/terminal_keys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Snapshots for the headless runner: what the text screen, the two graphics
 // pages, the picture store and the view state hold at one step of a script,
 // in plain file formats that a diff or an image viewer can read.
-#include "harness/snapshot.h"
+#include "screens/headless/snapshot.h"
 
 #include <string_view>
 
@@ -10,7 +10,7 @@
 #include "loading/picture_store.h"
 #include "platform/cp437.h"
 #include "platform/graphics_surface.h"
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "platform/text_console.h"

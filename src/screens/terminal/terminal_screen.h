@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/options.h"
 #include "host/phosphor.h"
-#include "platform/terminal/terminal_session.h"
+#include "screens/terminal/terminal_session.h"
 
 enum class GraphicsKind { Sixel, Kitty, Symbols };
 enum class ColourDepth { Direct, Indexed256, Indexed16 };

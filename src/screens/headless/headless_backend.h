@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/headless_runner.h"
+#include "platform/backend.h"
+#include "screens/headless/headless_runner.h"
 
 struct HeadlessBackendState {
   std::vector<ScriptStep> steps;  // the whole script, in order
@@ -25,6 +26,9 @@ struct HeadlessBackendState {
 };
 
 extern HeadlessBackendState Headless;
+// The headless screen's record: keys from the script, bells and traced text
+// to the transcript.
+extern const Backend HeadlessBackend;
 
 // Starts a script from its first step; nothing armed, empty transcript.
 void ResetHeadlessBackend(const std::vector<ScriptStep>& steps, const std::string& outDir,

@@ -1,7 +1,7 @@
 // The terminal session: the modes are changed once, and every way out puts
 // them back with the same two steps (the saved termios and a fixed string of
 // sequences), which are safe to run inside a signal handler.
-#include "platform/terminal/terminal_session.h"
+#include "screens/terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "harness/headless_runner.h"
+#include "screens/headless/headless_runner.h"
 
 // NAME.txt: 25 lines of 80 characters, a blank line, 25 lines of 80
 // attributes as two lowercase hex digits each.

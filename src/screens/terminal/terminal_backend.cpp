@@ -2,7 +2,7 @@
 // the screen sent at most about 30 times a second while the viewer works and
 // at once when it waits for a key, and never a busy wait: with nothing to do
 // it blocks in poll until a key, a resize or a return from Ctrl+Z.
-#include "platform/terminal/terminal_backend.h"
+#include "screens/terminal/terminal_backend.h"
 
 #include <poll.h>
 #include <time.h>
@@ -13,19 +13,18 @@
 #include <memory>
 #include <vector>
 
+#include "host/options.h"
+#include "host/printable.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/terminal/terminal_keys.h"
-#include "platform/terminal/terminal_screen.h"
-#include "platform/terminal/terminal_session.h"
+#include "screens/terminal/terminal_keys.h"
+#include "screens/terminal/terminal_screen.h"
+#include "screens/terminal/terminal_session.h"
 
 namespace {
 
 constexpr uint64_t FrameIntervalNs = 33'000'000;  // about 30 frames a second
 constexpr uint64_t InputIntervalNs = 2'000'000;   // input looked at while polling
-// Note: as in the window, keys beyond a PC's type-ahead (a held key
-// repeating while a picture draws) are dropped.
-constexpr size_t QueueLimitBytes = 32;
 
 struct TerminalBackendState {
   TerminalSession session;
@@ -35,6 +34,7 @@ struct TerminalBackendState {
   uint64_t frameIntervalNs = FrameIntervalNs;  // the least time between frames while working
   uint64_t lastInputNs = 0;
   uint64_t escapeSinceNs = 0;  // when the bytes waiting in the decoder came
+  std::string fatalMessage;    // said once the terminal is given back
 };
 
 TerminalBackendState* Terminal = nullptr;
@@ -45,18 +45,7 @@ uint64_t NowNs() {
   return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
-void Queue(const std::vector<uint8_t>& keys) {
-  // An extended key is two bytes and is dropped whole.
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const bool extended = keys[i] == 0 && i + 1 < keys.size();
-    const size_t size = extended ? 2 : 1;
-    if (Keyboard.queue.size() + size <= QueueLimitBytes) {
-      PushKey(keys[i]);
-      if (extended) PushKey(keys[i + 1]);
-    }
-    if (extended) ++i;
-  }
-}
+void Queue(const std::vector<uint8_t>& keys) { TypeKeyBytes(keys.data(), keys.size()); }
 
 void Present(bool force) {
   TerminalBackendState& t = *Terminal;
@@ -103,14 +92,18 @@ bool InputReady() {
   return poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP)) != 0;
 }
 
-}  // namespace
+bool Suits() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-bool OpenTerminal(const TerminalConfig& config, std::string& reason) {
+bool Open(std::string& reason) {
   auto state = std::make_unique<TerminalBackendState>();
-  if (!state->session.Open(config.inFd, config.outFd, reason)) return false;
+  std::string why;
+  if (!state->session.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
+    reason = "cannot use the terminal: " + why;
+    return false;
+  }
   std::string typed;
-  const TerminalAbilities abilities = FindAbilities(state->session, config.graphics, typed);
-  state->screen = std::make_unique<TerminalScreen>(state->session, abilities, config.phosphor);
+  const TerminalAbilities abilities = FindAbilities(state->session, Options.terminalGraphics, typed);
+  state->screen = std::make_unique<TerminalScreen>(state->session, abilities, Options.phosphor);
   Terminal = state.release();
   if (!typed.empty()) {
     std::vector<uint8_t> keys;
@@ -120,14 +113,24 @@ bool OpenTerminal(const TerminalConfig& config, std::string& reason) {
   return true;
 }
 
-void CloseTerminal() {
+// Note: the message is written once the terminal is given back, so that it
+// stays on the screen the user returns to.
+void Close() {
   if (Terminal == nullptr) return;
   Terminal->session.Close();
+  const std::string message = Terminal->fatalMessage;
   delete Terminal;
   Terminal = nullptr;
+  WriteMessageLines("duoscope", message);
 }
 
-void TerminalWaitForKey() {
+void ReportFatalStop(const std::string& message) {
+  if (Terminal != nullptr) Terminal->fatalMessage = message;
+}
+
+void TextDrawn(int, int, std::string_view) {}
+
+void WaitForKey() {
   TerminalBackendState& t = *Terminal;
   Present(false);
   while (Keyboard.queue.empty()) {
@@ -146,7 +149,7 @@ void TerminalWaitForKey() {
   t.lastInputNs = NowNs();
 }
 
-void TerminalPolled() {
+void Polled() {
   TerminalBackendState& t = *Terminal;
   const uint64_t now = NowNs();
   if (now - t.lastInputNs >= InputIntervalNs) {
@@ -159,4 +162,11 @@ void TerminalPolled() {
   if (now - t.lastFrameNs >= t.frameIntervalNs) Present(false);
 }
 
-void TerminalBeep() { Terminal->screen->Bell(); }
+void Bell() { Terminal->screen->Bell(); }
+
+std::string LibraryVersion() { return "libchafa " DUOSCOPE_CHAFA_VERSION; }
+
+}  // namespace
+
+const Backend TerminalBackend = {"terminal", Suits,     Open,            WaitForKey, Polled,
+                                 Bell,       TextDrawn, ReportFatalStop, Close,      LibraryVersion};

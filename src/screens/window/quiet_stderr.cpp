@@ -1,5 +1,5 @@
 // QuietStderr: descriptor 2 pointed at /dev/null and back.
-#include "platform/window/quiet_stderr.h"
+#include "screens/window/quiet_stderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>

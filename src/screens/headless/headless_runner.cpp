@@ -1,14 +1,14 @@
 // The headless run: checks the folders, puts every subsystem back to its
 // power-on state, plays the script into the whole viewer in-process and ends
 // with the final snapshot and the exit line of the transcript.
-#include "harness/headless_runner.h"
+#include "screens/headless/headless_runner.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "platform/dos_files.h"
-#include "harness/headless_backend.h"
-#include "harness/snapshot.h"
+#include "screens/headless/headless_backend.h"
+#include "screens/headless/snapshot.h"
 #include "platform/memory_pool.h"
 #include "shell/main_loop.h"
 

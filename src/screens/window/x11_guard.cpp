@@ -2,7 +2,7 @@
 // print the error and end the program with status 1. The guard takes those
 // errors (BadWindow, BadDrawable) as the window having been closed, and a
 // lost display connection as the machine being switched off.
-#include "platform/window/x11_guard.h"
+#include "screens/window/x11_guard.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

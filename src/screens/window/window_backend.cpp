@@ -26,20 +26,17 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text_console.h"
-#include "platform/window/key_map.h"
-#include "platform/window/quiet_stderr.h"
-#include "platform/window/window_backend.h"
-#include "platform/window/x11_guard.h"
+#include "screens/window/key_map.h"
+#include "screens/window/quiet_stderr.h"
+#include "host/options.h"
+#include "screens/window/window_backend.h"
+#include "screens/window/x11_guard.h"
 
 namespace {
 
 constexpr uint32_t PresentIntervalMs = 16;  // about 60 frames a second
 constexpr uint32_t PumpIntervalMs = 2;      // host events looked at while polling
 constexpr uint32_t NoticeMs = 3000;         // how long "saved ..." stays in the title
-// Note: a PC's type-ahead buffer held 15 keys; keys beyond that (a held key
-// repeating while a picture draws) are dropped so the viewer never lags far
-// behind the keyboard.
-constexpr size_t QueueLimitBytes = 32;
 
 constexpr int BeepRate = 22050;
 constexpr int BeepHz = 800;
@@ -57,7 +54,6 @@ struct ShownScreen {
 
 struct WindowState {
   SDL_Window* window = nullptr;
-  WindowConfig config;
   std::unique_ptr<ScreenFrame> frame;  // the monitor's picture, composed
   std::unique_ptr<ShownScreen> shown;  // what the window shows now
   int surfaceWidth = 0, surfaceHeight = 0;
@@ -137,7 +133,7 @@ void Present(bool force) {
     Window.drawHeight = std::min(height, surface->h);
   }
   ComposeShownFrame(*Window.frame);
-  const FramePalette palette = PaletteFor(Window.config.phosphor);
+  const FramePalette palette = PaletteFor(Options.phosphor);
   uint32_t colours[16];
   for (int c = 0; c < 16; ++c) {
     const Rgb& rgb = palette.colours[c];
@@ -150,16 +146,6 @@ void Present(bool force) {
   SDL_UpdateWindowSurface(Window.window);
 }
 
-void QueueCharacter(uint8_t code) {
-  if (Keyboard.queue.size() + 1 > QueueLimitBytes) return;
-  PushKey(code);
-}
-
-void QueueExtended(uint8_t scan) {
-  if (Keyboard.queue.size() + 2 > QueueLimitBytes) return;
-  PushExtendedKey(scan);
-}
-
 void ToggleFullScreen() {
   const bool full = (SDL_GetWindowFlags(Window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(Window.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -167,7 +153,7 @@ void ToggleFullScreen() {
 
 void SaveScreen() {
   std::string name, error;
-  if (SaveScreenshot(Window.config.screenshotFolder, Window.config.phosphor, name, error)) {
+  if (SaveScreenshot(Options.startFolder, Options.phosphor, name, error)) {
     ShowNotice("saved " + name);
   } else {
     WriteMessage("duoscope", "cannot save the screen: " + error);
@@ -197,8 +183,8 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
   }
   const PcKey pc = MapKeyDown(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
   Window.dropText = pc.kind != PcKeyKind::FromText;
-  if (pc.kind == PcKeyKind::Character) QueueCharacter(pc.code);
-  if (pc.kind == PcKeyKind::Extended) QueueExtended(pc.code);
+  if (pc.kind == PcKeyKind::Character) TypeKey(pc.code);
+  if (pc.kind == PcKeyKind::Extended) TypeExtendedKey(pc.code);
 }
 
 void HandleTextInput(const SDL_TextInputEvent& input) {
@@ -206,7 +192,7 @@ void HandleTextInput(const SDL_TextInputEvent& input) {
   // Only printable ASCII: the PC's other characters have no key of their own.
   for (const char* p = input.text; *p != '\0'; ++p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c >= 32 && c <= 126) QueueCharacter(c);
+    if (c >= 32 && c <= 126) TypeKey(c);
   }
 }
 
@@ -223,18 +209,14 @@ void HandleWheel(const SDL_MouseWheelEvent& wheel) {
     right = right != 0 ? right : down;
     down = 0;
   }
-  for (int i = 0; i < std::abs(down); ++i) QueueExtended(down > 0 ? ScanDown : ScanUp);
-  for (int i = 0; i < std::abs(right); ++i) QueueExtended(right > 0 ? ScanRight : ScanLeft);
+  for (int i = 0; i < std::abs(down); ++i) TypeExtendedKey(down > 0 ? ScanDown : ScanUp);
+  for (int i = 0; i < std::abs(right); ++i) TypeExtendedKey(right > 0 ? ScanRight : ScanLeft);
 }
 
 // A file dropped on the picker is opened as if chosen there; anything else
 // dropped (a folder, or while a picture is shown) is ignored.
 void HandleDrop(const char* hostPath) {
-  if (hostPath == nullptr || !OpenRequestsWelcome()) return;
-  struct stat st {};
-  if (stat(hostPath, &st) != 0 || S_ISDIR(st.st_mode)) return;
-  std::string dosPath;
-  if (DosPathOfHostFile(hostPath, dosPath)) RequestOpen(dosPath);
+  if (hostPath != nullptr) RequestOpenHostFile(hostPath);
 }
 
 // One host event. Closing the window ends the program at once, as switching
@@ -326,9 +308,20 @@ void OpenAudio() {
   SDL_PauseAudioDevice(Window.audio, 0);
 }
 
-}  // namespace
+// A display to open a window on is named in the environment.
+bool DisplayIsSet() {
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
 
-bool OpenWindow(const WindowConfig& config, std::string& reason) {
+// " on display :0", naming the display the window was to open on.
+std::string DisplayNamed() {
+  if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') return std::string(" on display ") + x;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != '\0')
+    return std::string(" on Wayland display ") + w;
+  return "";
+}
+
+bool OpenWindow(std::string& reason) {
   // Note: the viewer spends most of its life waiting for a key, so the
   // desktop's screen saver stays allowed.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -339,8 +332,7 @@ bool OpenWindow(const WindowConfig& config, std::string& reason) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Without a desktop to show a window on, say so before SDL probes its
   // drivers and prints their complaints of its own.
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-      std::getenv("SDL_VIDEODRIVER") == nullptr) {
+  if (!DisplayIsSet() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
@@ -379,7 +371,6 @@ bool OpenWindow(const WindowConfig& config, std::string& reason) {
       height = static_cast<int>(height * room);
     }
   }
-  Window.config = config;
   Window.window = SDL_CreateWindow("Duoscope", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_RESIZABLE);
   if (Window.window == nullptr) {
@@ -402,6 +393,8 @@ void CloseWindow() {
   SDL_Quit();
 }
 
+// After a fatal stop: the text screen with the banner and the message stays
+// shown until a key is pressed or the window is closed.
 void LingerUntilKey() {
   if (Window.window == nullptr) return;
   // The fatal stop has happened: however the window goes now (a key, the
@@ -421,7 +414,7 @@ void LingerUntilKey() {
   }
 }
 
-void WindowWaitForKey() {
+void WaitForKey() {
   Present(false);
   // A file dropped on the picker answers its wait as a key does.
   while (Keyboard.queue.empty() && !OpenRequestPending()) {
@@ -437,13 +430,13 @@ void WindowWaitForKey() {
   }
 }
 
-void WindowPolled() {
+void Polled() {
   const uint32_t now = SDL_GetTicks();
   if (now - Window.lastPumpMs >= PumpIntervalMs) PumpEvents();
   if (now - Window.lastPresentMs >= PresentIntervalMs) Present(false);
 }
 
-void WindowBeep() {
+void Bell() {
   if (!Window.audioTried) OpenAudio();
   if (Window.audio == 0) return;
   // A bell still sounding is not queued again: refusals in a row ring as
@@ -453,3 +446,33 @@ void WindowBeep() {
   SDL_QueueAudio(Window.audio, Window.beepSamples.data(), bytes);
 }
 
+
+bool Suits() { return DisplayIsSet(); }
+
+bool Open(std::string& reason) {
+  std::string why;
+  if (OpenWindow(why)) return true;
+  reason = "cannot open a window" + DisplayNamed() + ": " + why;
+  return false;
+}
+
+void TextDrawn(int, int, std::string_view) {}
+
+// The message goes to stderr at once, a line a message line, and the
+// window stays on it.
+void ReportFatalStop(const std::string& message) {
+  WriteMessageLines("duoscope", message);
+  LingerUntilKey();
+}
+
+std::string LibraryVersion() {
+  SDL_version linked;
+  SDL_GetVersion(&linked);
+  return "SDL " + std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
+         std::to_string(linked.patch);
+}
+
+}  // namespace
+
+const Backend WindowBackend = {"window", Suits,     Open,            WaitForKey,  Polled,
+                               Bell,     TextDrawn, ReportFatalStop, CloseWindow, LibraryVersion};

@@ -1,13 +1,13 @@
 // The headless backend: the keyboard is a script played like a user who types
 // only when the viewer is idle, "~N KEY" steps are typed while it works, and
 // bells, snapshots and traced text go to the transcript.
-#include "harness/headless_backend.h"
+#include "screens/headless/headless_backend.h"
 
 #include <cstdio>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
-#include "harness/snapshot.h"
+#include "screens/headless/snapshot.h"
 #include "host/printable.h"
 #include "platform/keyboard.h"
 
@@ -15,7 +15,7 @@ HeadlessBackendState Headless;
 
 namespace {
 
-void TypeKey(const ScriptStep& key) {
+void TypeScriptKey(const ScriptStep& key) {
   if (key.kind == ScriptStep::ExtendedKey) {
     PushExtendedKey(key.code);
   } else {
@@ -32,7 +32,7 @@ void ArmFollowingDelay(HeadlessBackendState& state) {
     const ScriptStep key = state.steps[state.next + 1];
     state.next += 2;
     if (polls == 0) {
-      TypeKey(key);
+      TypeScriptKey(key);
     } else {
       state.armed = true;
       state.pollsLeft = polls;
@@ -43,7 +43,7 @@ void ArmFollowingDelay(HeadlessBackendState& state) {
 
 void TypeArmedKey(HeadlessBackendState& state) {
   state.armed = false;
-  TypeKey(state.armedKey);
+  TypeScriptKey(state.armedKey);
   ArmFollowingDelay(state);
 }
 
@@ -60,6 +60,7 @@ void ResetHeadlessBackend(const std::vector<ScriptStep>& steps, const std::strin
   Headless.outDir = outDir.empty() ? "." : outDir;
   Headless.echo = echo;
   Headless.trace = trace;
+  UseBackend(&HeadlessBackend);
 }
 
 // Note: a line may carry a name from the script or the host (a snapshot's
@@ -86,7 +87,9 @@ void RunnerError(std::string_view text) {
   }
 }
 
-void BackendWaitForKey() {
+namespace {
+
+void HeadlessWaitForKey() {
   HeadlessBackendState& state = Headless;
   if (state.armed) {
     TypeArmedKey(state);
@@ -96,7 +99,7 @@ void BackendWaitForKey() {
     const ScriptStep step = state.steps[state.next];
     ++state.next;
     if (IsKeyStep(step)) {
-      TypeKey(step);
+      TypeScriptKey(step);
       ArmFollowingDelay(state);
       return;
     }
@@ -104,7 +107,7 @@ void BackendWaitForKey() {
       // Reached while the program waits: nothing is left to poll for, so
       // the key is typed at once.
       if (state.next < state.steps.size() && IsKeyStep(state.steps[state.next])) {
-        TypeKey(state.steps[state.next]);
+        TypeScriptKey(state.steps[state.next]);
         ++state.next;
         ArmFollowingDelay(state);
         return;
@@ -121,7 +124,7 @@ void BackendWaitForKey() {
   throw ScriptEnded{};
 }
 
-void BackendPolled() {
+void HeadlessPolled() {
   HeadlessBackendState& state = Headless;
   if (!state.armed) return;
   if (state.pollsLeft > 0) {
@@ -131,9 +134,9 @@ void BackendPolled() {
   TypeArmedKey(state);
 }
 
-void BackendBeep() { TranscriptLine("beep"); }
+void HeadlessBeep() { TranscriptLine("beep"); }
 
-void BackendTextDrawn(int x, int y, std::string_view text) {
+void HeadlessTextDrawn(int x, int y, std::string_view text) {
   if (!Headless.trace) return;
   // Note: the text is shown as the screen's own characters (code page 437 in
   // UTF-8, like the text snapshot), so a control byte in it can never break
@@ -142,3 +145,16 @@ void BackendTextDrawn(int x, int y, std::string_view text) {
   for (char c : text) line += Cp437ToUtf8(static_cast<uint8_t>(c));
   TranscriptLine(line);
 }
+
+// A script needs no screen taken: the pages and the text screen are the
+// snapshots, and a fatal stop is the transcript's "exit 1".
+bool HeadlessOpen(std::string&) { return true; }
+bool HeadlessSuits() { return true; }
+void HeadlessReport(const std::string&) {}
+void HeadlessClose() {}
+std::string HeadlessLibrary() { return {}; }
+
+}  // namespace
+
+const Backend HeadlessBackend = {"headless",      HeadlessSuits,     HeadlessOpen,   HeadlessWaitForKey, HeadlessPolled,
+                                HeadlessBeep,    HeadlessTextDrawn, HeadlessReport, HeadlessClose,      HeadlessLibrary};

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/headless_runner.h"
+#include "screens/headless/headless_runner.h"
 #include "host/printable.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/headless_runner.h"
+#include "screens/headless/headless_runner.h"
 #include "platform/ascii_case.h"
 #include "platform/key_codes.h"
 

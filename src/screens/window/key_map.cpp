@@ -1,7 +1,7 @@
 // Host key presses to the PC's character and scan codes, as its BIOS hands
 // them over: function and cursor keys as a scan code after 0, Shift, Ctrl
 // and Alt combinations with the codes a PC keyboard gives for them.
-#include "platform/window/key_map.h"
+#include "screens/window/key_map.h"
 
 #include "platform/key_codes.h"
 

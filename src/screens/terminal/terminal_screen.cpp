@@ -1,7 +1,7 @@
 // The terminal's screen: text cells sent where they changed, the graphics
 // page through libchafa, the title, and the request to enlarge a terminal
 // too small for the text screen.
-#include "platform/terminal/terminal_screen.h"
+#include "screens/terminal/terminal_screen.h"
 
 #include <chafa.h>
 #include <poll.h>

@@ -4,7 +4,7 @@
 // Esc 27; printable characters as typed; Alt with a letter or digit (ESC
 // then the key) the PC's Alt codes. Sequences it does not know are dropped
 // whole, so that no stray byte of one is taken for a key.
-#include "platform/terminal/terminal_keys.h"
+#include "screens/terminal/terminal_keys.h"
 
 #include <cstdlib>
 

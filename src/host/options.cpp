@@ -1,0 +1,4 @@
+// The one instance of the host's options.
+#include "host/options.h"
+
+HostOptions Options;

@@ -1,0 +1,23 @@
+// The host's options: parsed once, in a program's main, into one plain
+// struct that the screens read. The system itself keeps its fixed defaults;
+// only --gif89a reaches it, as a host setting.
+#pragma once
+
+#include <string>
+
+#include "host/phosphor.h"
+
+// How the terminal shows the graphics page.
+enum class TerminalGraphics { Automatic, Sixel, Kitty, Symbols };
+
+struct HostOptions {
+  bool gif89a = false;                                             // --gif89a
+  Phosphor phosphor = Phosphor::Amber;                             // --phosphor white|amber|green
+  std::string screen;  // --window: "window", --terminal: "terminal"; "": the first that suits
+  TerminalGraphics terminalGraphics = TerminalGraphics::Automatic;  // --terminal=KIND
+  bool hasPath = false;                                            // a PATH was given (an empty one too)
+  std::string path;                                                // PATH as given
+  std::string startFolder = ".";  // the folder the program was started in: screenshots go there
+};
+
+extern HostOptions Options;

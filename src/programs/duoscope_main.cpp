@@ -1,0 +1,123 @@
+// duoscope: the viewer in a desktop window, or in the terminal where there
+// is no display (or with --terminal). The command line is read first (usage
+// errors end with 2 before any screen is taken); then the first screen of
+// the list that can be used is taken, the viewer runs in the folder PATH
+// names (or the current one) and its exit status is the program's: 0 after
+// the goodbye line, 1 after a fatal stop.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "host/options.h"
+#include "host/printable.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "shell/main_loop.h"
+
+#ifdef DUOSCOPE_HAS_WINDOW
+#include "screens/window/window_backend.h"
+#endif
+#ifdef DUOSCOPE_HAS_TERMINAL
+#include "screens/terminal/terminal_backend.h"
+#endif
+
+namespace {
+
+// The screens duoscope can show the viewer on, in the order they are tried
+// where none suits the machine better. Another screen is one entry here.
+const Backend* const Screens[] = {
+#ifdef DUOSCOPE_HAS_WINDOW
+    &WindowBackend,
+#endif
+#ifdef DUOSCOPE_HAS_TERMINAL
+    &TerminalBackend,
+#endif
+};
+
+int UsageError(const std::string& message) {
+  WriteMessage("duoscope", message);
+  return 2;
+}
+
+// The screens to try, best first: the one asked for alone; otherwise those
+// that suit the machine (a display set, a terminal at hand), then the rest.
+std::vector<const Backend*> ScreensToTry(const std::string& asked) {
+  std::vector<const Backend*> order;
+  for (const Backend* screen : Screens)
+    if (asked.empty() ? screen->Suits() : asked == screen->name) order.push_back(screen);
+  if (asked.empty())
+    for (const Backend* screen : Screens)
+      if (!screen->Suits()) order.push_back(screen);
+  return order;
+}
+
+// Takes the first screen that can be used; false with every reason when
+// none can.
+bool TakeScreen(const std::string& asked, std::string& reason) {
+  const std::vector<const Backend*> order = ScreensToTry(asked);
+  if (order.empty()) reason = "cannot use the " + asked + ": this duoscope is built without it";
+  for (const Backend* screen : order) {
+    std::string why;
+    if (screen->Open(why)) {
+      UseBackend(screen);
+      return true;
+    }
+    reason += (reason.empty() ? "" : "; ") + why;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string message;
+  switch (ParseCommandLine(argc, argv, Options, message)) {
+    case CommandLineResult::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLineResult::Version: {
+      std::string versions = VersionText();
+      for (const Backend* screen : Screens) {
+        const std::string library = screen->LibraryVersion();
+        if (!library.empty()) versions += library + "\n";
+      }
+      std::fputs(versions.c_str(), stdout);
+      return 0;
+    }
+    case CommandLineResult::Error:
+      return UsageError(message);
+    case CommandLineResult::Run:
+      break;
+  }
+  StartPath start;
+  if (!ResolveStartPath(Options, start, message)) return UsageError(message);
+  char folder[PATH_MAX];
+  Options.startFolder = getcwd(folder, sizeof folder) == nullptr ? "." : folder;
+
+  std::string reason;
+  if (!TakeScreen(Options.screen, reason)) {
+    WriteMessage("duoscope", reason);
+    return 1;
+  }
+  const Backend& screen = CurrentBackend();
+  ResetAllState();
+  Host.acceptGif89a = Options.gif89a;
+  if (!ApplyStartPath(start, message)) {
+    screen.Close();
+    return UsageError(message);
+  }
+  const ProgramStopped stop = RunDuoscope();
+  if (stop.exitCode == ExitFatal) {
+    // A GIF89a file is named to the user with the option that opens it (the
+    // screen keeps the system's own message).
+    std::string report = stop.message;
+    if (HostReport.refusedGif89a) report += "\nthe file is GIF89a: duoscope --gif89a opens it";
+    screen.ReportFatalStop(report);
+  }
+  screen.Close();
+  return stop.exitCode;
+}
