@@ -20,6 +20,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 
 namespace {
 

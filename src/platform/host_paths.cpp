@@ -1,0 +1,208 @@
+// Host file calls on paths of any length: a path within PATH_MAX goes to the
+// call as it is; a longer one is walked in parts of at most PATH_MAX - 1
+// bytes, each opened (O_PATH) relative to the folder before it, so the kernel
+// never sees more than it accepts. Canonical folders are worked out the same
+// way, one lstat per component, so they too have no length limit.
+#include "platform/host_paths.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+HostPlace::~HostPlace() {
+  if (dirFd < 0) return;
+  const int saved = errno;
+  close(dirFd);
+  errno = saved;
+}
+
+namespace {
+
+// Note: POSIX allows a system to follow at most about 40 links in one path
+// (Linux: 40); the same bound ends a loop of links here.
+constexpr int MaxLinksFollowed = 40;
+
+void ResetPlace(HostPlace& place) {
+  if (place.dirFd >= 0) close(place.dirFd);
+  place.dirFd = AT_FDCWD;
+  place.rest.clear();
+}
+
+}  // namespace
+
+bool ReachHostPath(const std::string& path, HostPlace& place) {
+  ResetPlace(place);
+  size_t start = 0;
+  while (path.size() - start >= PATH_MAX) {
+    // The longest part from start that ends before a '/' and fits.
+    const size_t cut = path.rfind('/', start + PATH_MAX - 1);
+    if (cut == std::string::npos || cut < start) {
+      errno = ENAMETOOLONG;  // one component longer than PATH_MAX
+      return false;
+    }
+    const std::string part = path.substr(start, cut - start);
+    const char* folder = !part.empty() ? part.c_str() : start == 0 ? "/" : ".";
+    const int fd = openat(place.dirFd, folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ResetPlace(place);
+    place.dirFd = fd;
+    start = cut + 1;
+  }
+  place.rest = path.substr(start);
+  if (place.rest.empty()) place.rest = ".";  // the path ended in a '/' at the cut
+  return true;
+}
+
+bool ReachHostFolder(const std::string& folder, HostPlace& place) {
+  // Entries of a folder this short are reached by path; NAME_MAX leaves room
+  // for any name joined to it.
+  if (folder.size() + 1 + NAME_MAX < PATH_MAX) {
+    ResetPlace(place);
+    place.rest = folder;
+    return true;
+  }
+  HostPlace way;
+  if (!ReachHostPath(folder, way)) return false;
+  const int fd = openat(way.dirFd, way.rest.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ResetPlace(place);
+  place.dirFd = fd;
+  return true;
+}
+
+std::string EntryPath(const HostPlace& folder, const std::string& name) {
+  return folder.rest.empty() ? name : JoinHostPath(folder.rest, name);
+}
+
+std::string JoinHostPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string HostParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool HostStat(const std::string& path, struct stat& st) {
+  HostPlace place;
+  return ReachHostPath(path, place) && fstatat(place.dirFd, place.rest.c_str(), &st, 0) == 0;
+}
+
+bool HostLstat(const std::string& path, struct stat& st) {
+  HostPlace place;
+  return ReachHostPath(path, place) &&
+         fstatat(place.dirFd, place.rest.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int HostOpen(const std::string& path, int flags) {
+  HostPlace place;
+  if (!ReachHostPath(path, place)) return -1;
+  return openat(place.dirFd, place.rest.c_str(), flags | O_CLOEXEC);
+}
+
+bool HostAccess(const std::string& path, int mode, int flags) {
+  HostPlace place;
+  return ReachHostPath(path, place) && faccessat(place.dirFd, place.rest.c_str(), mode, flags) == 0;
+}
+
+bool HostReadLink(const std::string& path, std::string& target) {
+  HostPlace place;
+  if (!ReachHostPath(path, place)) return false;
+  char text[PATH_MAX];
+  const ssize_t n = readlinkat(place.dirFd, place.rest.c_str(), text, sizeof text);
+  if (n < 0) return false;
+  if (static_cast<size_t>(n) >= sizeof text) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  target.assign(text, static_cast<size_t>(n));
+  return true;
+}
+
+bool HostWorkingFolder(std::string& folder) {
+  // glibc's getcwd with no buffer walks up through ".." where the kernel's
+  // answer would not fit a page.
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return false;
+  folder = cwd;
+  free(cwd);
+  if (folder.empty() || folder[0] != '/') {  // "(unreachable)": outside the root
+    errno = ENOENT;
+    return false;
+  }
+  return true;
+}
+
+bool HostCanonicalFolder(const std::string& path, std::string& canonical) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string absolute = path;
+  if (path[0] != '/') {
+    std::string working;
+    if (!HostWorkingFolder(working)) return false;
+    absolute = JoinHostPath(working, path);
+  }
+  // Components still to walk, the next one last.
+  std::vector<std::string> todo;
+  auto pushComponents = [&todo](const std::string& text) {
+    size_t end = text.size();
+    while (true) {
+      const size_t slash = end == 0 ? std::string::npos : text.rfind('/', end - 1);
+      const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+      todo.push_back(text.substr(begin, end - begin));
+      if (slash == std::string::npos) break;
+      end = slash;
+    }
+  };
+  pushComponents(absolute);
+  std::string built = "/";
+  bool isFolder = true;
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string component = std::move(todo.back());
+    todo.pop_back();
+    // Note: as with realpath, anything after a file (even "." or a final
+    // "/") fails: "photo.gif/." names no folder.
+    if (!isFolder) {
+      errno = ENOTDIR;
+      return false;
+    }
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      built = HostParentFolder(built);
+      continue;
+    }
+    const std::string next = JoinHostPath(built, component);
+    struct stat st {};
+    if (!HostLstat(next, st)) return false;
+    if (S_ISLNK(st.st_mode)) {
+      std::string target;
+      if (++links > MaxLinksFollowed) {
+        errno = ELOOP;
+        return false;
+      }
+      if (!HostReadLink(next, target)) return false;
+      if (target.empty()) {
+        errno = ENOENT;
+        return false;
+      }
+      if (target[0] == '/') built = "/";
+      pushComponents(target);
+      continue;
+    }
+    built = next;
+    isFolder = S_ISDIR(st.st_mode);
+  }
+  if (!isFolder) {
+    errno = ENOTDIR;
+    return false;
+  }
+  canonical = built;
+  return true;
+}
