@@ -1,10 +1,9 @@
 // The PNG export: libpng's simplified writer with a palette, which it stores
 // at the smallest bit depth that holds the palette (two colours: one bit a
-// pixel; sixteen: four).
+// pixel; sixteen: four). libpng is loaded on first use (png_library).
 #include "host/png_export.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/png_library.h"
 #include "host/screen_frame.h"
 #include "platform/graphics_surface.h"
 
@@ -53,6 +53,7 @@ IndexedPicture ShownScreen(Phosphor phosphor) {
 }
 
 bool WritePng(FILE* file, const IndexedPicture& picture, std::string& error) {
+  if (!LoadPngLibrary(error)) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -60,10 +61,10 @@ bool WritePng(FILE* file, const IndexedPicture& picture, std::string& error) {
   image.height = static_cast<png_uint_32>(picture.height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(picture.palette.size() / 3);
-  const int ok = png_image_write_to_stdio(&image, file, 0, picture.indices.data(), picture.width,
-                                          picture.palette.data());
+  const int ok = PngImageWriteToStdio(&image, file, 0, picture.indices.data(), picture.width,
+                                      picture.palette.data());
   if (!ok) error = image.message[0] != '\0' ? image.message : "libpng could not write the picture";
-  png_image_free(&image);
+  PngImageFree(&image);
   return ok != 0;
 }
 

@@ -26,11 +26,6 @@ bool IsHostFolder(const std::string& hostPath) {
   return HostStat(hostPath, st) && S_ISDIR(st.st_mode);
 }
 
-bool HostExists(const std::string& hostPath) {
-  struct stat st {};
-  return HostLstat(hostPath, st);
-}
-
 // Splits off an optional drive ("C:"); false for a letter that is no drive.
 bool SplitDrive(const std::string& path, std::string& rest) {
   if (path.size() >= 2 && path[1] == ':') {
@@ -42,14 +37,22 @@ bool SplitDrive(const std::string& path, std::string& rest) {
   return true;
 }
 
+// A DOS path resolved on the host.
+struct ResolvedPath {
+  std::string hostPath;
+  bool canonical = false;  // no link on the way: hostPath is its own canonical form
+  bool folder = false;     // hostPath is a folder
+};
+
 // Host path for the part of a DOS path after its drive: absolute from the
 // root or relative to C:'s current directory. "." is skipped and ".." taken
 // back lexically; ".." at the root fails, as on DOS.
 // Note: ".." after a linked folder goes back to where the link was, since
 // DOS knows no links; the new current directory is canonicalised after.
 // Every component but the last must be a folder; the last must merely exist.
-bool ResolveDosPath(const std::string& rest, std::string& hostPath) {
+bool ResolveDosPath(const std::string& rest, ResolvedPath& resolved) {
   std::string built = DosFiles.hostCurrentDir;
+  bool canonical = true;  // the current directory is canonical, and so is the root
   size_t pos = 0;
   if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
     built = "/";
@@ -68,13 +71,20 @@ bool ResolveDosPath(const std::string& rest, std::string& hostPath) {
     }
     // FindHostName fails where built is no folder.
     std::string hostName;
-    if (!FindHostName(DosFiles.known, built, component, hostName)) return false;
+    bool viaLink = false;
+    if (!FindHostName(DosFiles.known, built, component, hostName, &viaLink)) return false;
+    if (viaLink) canonical = false;
     built = JoinHostPath(built, hostName);
   }
-  if (!HostExists(built)) return false;
+  struct stat st {};
+  if (!HostLstat(built, st)) return false;
+  if (S_ISLNK(st.st_mode)) canonical = false;
+  const bool folder = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && IsHostFolder(built));
   const bool endsInSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
-  if (endsInSeparator && !IsHostFolder(built)) return false;
-  hostPath = built;
+  if (endsInSeparator && !folder) return false;
+  resolved.hostPath = built;
+  resolved.canonical = canonical;
+  resolved.folder = folder;
   return true;
 }
 
@@ -216,8 +226,10 @@ bool DosChangeDir(const std::string& path) {
     DosFiles.currentDrive = 'C';
     return true;
   }
-  std::string hostPath, canonical;
-  if (!ResolveDosPath(rest, hostPath) || !HostCanonicalFolder(hostPath, canonical)) return false;
+  ResolvedPath resolved;
+  if (!ResolveDosPath(rest, resolved) || !resolved.folder) return false;
+  std::string canonical = resolved.hostPath;
+  if (!resolved.canonical && !HostCanonicalFolder(resolved.hostPath, canonical)) return false;
   // Note: a folder that cannot be listed or searched is refused, so that the
   // current directory is always one the picker can list; the root always
   // succeeds, as the drive prompt needs it.
@@ -228,10 +240,20 @@ bool DosChangeDir(const std::string& path) {
   return true;
 }
 
-bool DosToHostPath(const std::string& dosPath, std::string& hostPath) {
+namespace {
+
+bool ResolveWithDrive(const std::string& dosPath, ResolvedPath& resolved) {
   std::string rest;
-  if (!SplitDrive(dosPath, rest)) return false;
-  return ResolveDosPath(rest, hostPath);
+  return SplitDrive(dosPath, rest) && ResolveDosPath(rest, resolved);
+}
+
+}  // namespace
+
+bool DosToHostPath(const std::string& dosPath, std::string& hostPath) {
+  ResolvedPath resolved;
+  if (!ResolveWithDrive(dosPath, resolved)) return false;
+  hostPath = resolved.hostPath;
+  return true;
 }
 
 bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
@@ -254,8 +276,9 @@ int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search
   const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
   const std::string wildcard = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
 
-  std::string hostDir;
-  if (!DosToHostPath(folder, hostDir) || !IsHostFolder(hostDir)) return DosPathNotFound;
+  ResolvedPath resolved;
+  if (!ResolveWithDrive(folder, resolved) || !resolved.folder) return DosPathNotFound;
+  const std::string& hostDir = resolved.hostPath;
 
   // The name is matched first: a file pass over a large folder then asks the
   // host for the attributes of the matching entries only.

@@ -6,7 +6,6 @@
 // a probe cannot settle, comes from the listing (AssignDosNames).
 #include "platform/host_folders.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,20 +29,27 @@ constexpr size_t MaxKnownFolders = 64;
 constexpr size_t MaxLearnedNames = 256;  // per folder, in each of its maps
 
 // Probing pays while it makes no more calls than a listing would cost: up to
-// 16 always, else one for each 64 bytes of the folder.
+// 16 always, else one for each 256 bytes of the folder (a listing reads and
+// names some ten entries in that).
 // Note: a folder's size means different things on different file systems (its
 // blocks, or the bytes of its names); it steers the choice, never the answer.
 constexpr uint32_t ProbesAlwaysPaying = 16;
-constexpr int64_t FolderBytesPerProbe = 64;
+constexpr int64_t FolderBytesPerProbe = 256;
 
 bool ProbingPays(uint32_t probes, int64_t folderBytes) {
   return probes <= ProbesAlwaysPaying ||
          static_cast<int64_t>(probes) <= folderBytes / FolderBytesPerProbe;
 }
 
-bool Identify(const std::string& dir, KnownFolder& folder) {
+// The folder's identity; viaLink tells whether its path ends in a link (the
+// link's target is identified), which a caller building canonical paths
+// needs, so the one lstat answers both.
+bool Identify(const std::string& dir, KnownFolder& folder, bool& viaLink) {
   struct stat st {};
-  if (!HostStat(dir, st) || !S_ISDIR(st.st_mode)) return false;
+  if (!HostLstat(dir, st)) return false;
+  viaLink = S_ISLNK(st.st_mode);
+  if (viaLink && !HostStat(dir, st)) return false;
+  if (!S_ISDIR(st.st_mode)) return false;
   folder.id = {st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
                st.st_ctim.tv_nsec};
   folder.sizeBytes = st.st_size;
@@ -66,9 +72,10 @@ bool Settled(const FolderIdentity& id) {
 // The kept knowledge of dir while the folder is unchanged; else fresh, which
 // holds only its identity (identified is false when dir is no folder).
 KnownFolder* Recall(KnownFolders& known, const std::string& dir, KnownFolder& fresh,
-                    bool& identified) {
+                    bool& identified, bool& viaLink) {
   fresh = KnownFolder{};
-  identified = Identify(dir, fresh);
+  viaLink = false;
+  identified = Identify(dir, fresh, viaLink);
   const auto kept = known.find(dir);
   if (kept == known.end()) return &fresh;
   if (identified && SameIdentity(kept->second.id, fresh.id)) return &kept->second;
@@ -102,20 +109,8 @@ void Learn(std::map<std::string, std::string>& names, const std::string& key,
 // The folder's entries other than "." and "..", in sorted byte order, with
 // their DOS names; false when it cannot be read.
 bool ReadWhole(const std::string& dir, KnownFolder& folder) {
-  const int fd = HostOpen(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  DIR* stream = fdopendir(fd);
-  if (stream == nullptr) {
-    close(fd);
-    return false;
-  }
   std::vector<std::string> names;
-  while (const dirent* d = readdir(stream)) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    names.push_back(name);
-  }
-  closedir(stream);
+  if (!HostFolderNames(dir, names)) return false;
   std::sort(names.begin(), names.end());  // char_traits<char> compares as bytes
   folder.dosNames = AssignDosNames(names);
   folder.hostNames = std::move(names);
@@ -250,8 +245,8 @@ void LearnOwner(const std::string& dir, KnownFolder& folder, const std::string& 
 std::string DosNameIn(KnownFolders& known, const std::string& hostParent,
                       const std::string& hostName) {
   KnownFolder fresh;
-  bool identified = false;
-  KnownFolder* folder = Recall(known, hostParent, fresh, identified);
+  bool identified = false, viaLink = false;
+  KnownFolder* folder = Recall(known, hostParent, fresh, identified, viaLink);
   if (folder->listed) return NameInListing(*folder, hostName);
   const auto learned = folder->dosNameOf.find(hostName);
   if (learned != folder->dosNameOf.end()) return learned->second;
@@ -269,10 +264,11 @@ std::string DosNameIn(KnownFolders& known, const std::string& hostParent,
 }
 
 bool FindHostName(KnownFolders& known, const std::string& hostDir, const std::string& component,
-                  std::string& hostName) {
+                  std::string& hostName, bool* dirIsLink) {
   KnownFolder fresh;
-  bool identified = false;
-  KnownFolder* folder = Recall(known, hostDir, fresh, identified);
+  bool identified = false, viaLink = false;
+  KnownFolder* folder = Recall(known, hostDir, fresh, identified, viaLink);
+  if (dirIsLink != nullptr) *dirIsLink = viaLink;
   if (!identified) return false;
   if (!folder->listed && IsValid83(component)) {
     const std::string upper = UpperAscii(component);
@@ -303,8 +299,8 @@ bool FindHostName(KnownFolders& known, const std::string& hostDir, const std::st
 
 const KnownFolder* ListHostFolder(KnownFolders& known, const std::string& hostDir,
                                   KnownFolder& fresh) {
-  bool identified = false;
-  KnownFolder* folder = Recall(known, hostDir, fresh, identified);
+  bool identified = false, viaLink = false;
+  KnownFolder* folder = Recall(known, hostDir, fresh, identified, viaLink);
   if (folder->listed) return folder;
   if (!ReadWhole(hostDir, *folder)) return nullptr;
   return Keep(known, hostDir, folder, fresh, identified);

@@ -36,9 +36,10 @@ std::string DosNameIn(KnownFolders& known, const std::string& hostParent,
                       const std::string& hostName);
 // The host name that a DOS path component (DOS name, alias or host name in
 // any case) stands for in a folder; false when it stands for none there or
-// hostDir is no folder.
+// hostDir is no folder. dirIsLink, when given, tells whether hostDir's last
+// component is a link.
 bool FindHostName(KnownFolders& known, const std::string& hostDir, const std::string& component,
-                  std::string& hostName);
+                  std::string& hostName, bool* dirIsLink = nullptr);
 // The whole folder read and named (fresh holds it when it is not kept);
 // null when it cannot be read.
 const KnownFolder* ListHostFolder(KnownFolders& known, const std::string& hostDir, KnownFolder& fresh);

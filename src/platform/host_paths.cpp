@@ -5,6 +5,7 @@
 // way, one lstat per component, so they too have no length limit.
 #include "platform/host_paths.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,6 +124,30 @@ bool HostReadLink(const std::string& path, std::string& target) {
   return true;
 }
 
+bool HostFolderNames(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  const int fd = HostOpen(folder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  // getdents64 straight into a buffer of our own: opendir would add a stat,
+  // two fcntl calls and a heap block of its own to every listing.
+  // Note: a read that fails part way ends the listing with what it has, as
+  // readdir ends a listing.
+  alignas(dirent64) char block[16384];
+  for (;;) {
+    const ssize_t got = getdents64(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      at += entry->d_reclen;
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+  }
+  close(fd);
+  return true;
+}
+
 bool HostWorkingFolder(std::string& folder) {
   // glibc's getcwd with no buffer walks up through ".." where the kernel's
   // answer would not fit a page.
@@ -142,12 +167,10 @@ bool HostCanonicalFolder(const std::string& path, std::string& canonical) {
     errno = ENOENT;
     return false;
   }
-  std::string absolute = path;
-  if (path[0] != '/') {
-    std::string working;
-    if (!HostWorkingFolder(working)) return false;
-    absolute = JoinHostPath(working, path);
-  }
+  // The working folder is canonical as the host reports it, so a relative
+  // path is walked from there and only its own components are looked at.
+  std::string built = "/";
+  if (path[0] != '/' && !HostWorkingFolder(built)) return false;
   // Components still to walk, the next one last.
   std::vector<std::string> todo;
   auto pushComponents = [&todo](const std::string& text) {
@@ -160,8 +183,7 @@ bool HostCanonicalFolder(const std::string& path, std::string& canonical) {
       end = slash;
     }
   };
-  pushComponents(absolute);
-  std::string built = "/";
+  pushComponents(path);
   bool isFolder = true;
   int links = 0;
   while (!todo.empty()) {

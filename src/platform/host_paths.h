@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 // Where one call reaches a path: dirFd is AT_FDCWD and rest the path itself,
 // or dirFd a folder opened on the way (closed with the place) and rest the
@@ -43,6 +44,9 @@ int HostOpen(const std::string& path, int flags);
 bool HostAccess(const std::string& path, int mode, int flags);
 // The target of a link; false with errno set when it is none.
 bool HostReadLink(const std::string& path, std::string& target);
+// The names in a folder other than "." and "..", in the order the host gives
+// them; false with errno set when it cannot be opened for reading.
+bool HostFolderNames(const std::string& folder, std::vector<std::string>& names);
 
 // The working folder, however deep; false with errno set when the host
 // cannot tell it (a folder above it that cannot be read, or one removed).
