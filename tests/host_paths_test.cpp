@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "host/command_line.h"
 #include "platform/dos_files.h"
 #include "platform/host_paths.h"
+#include "platform/host_requests.h"
 #include "test_support.h"
 
 namespace {
@@ -189,6 +191,19 @@ TEST_F(DeepFolderTest, HeadlessRunFromTheDeepFolder) {
     ASSERT_TRUE(state.count("PicWidth")) << run.result.transcript;
     EXPECT_NE(state.at("PicWidth"), "0");
   }
+}
+
+// `duoscope Deep.gif` from the deep folder: the file is chosen in its folder
+// by the DOS path that folder gives it.
+TEST_F(DeepFolderTest, PictureNamedFromTheDeepFolder) {
+  EnterDeepFolder();
+  ResetHostRequests();
+  std::string message, dir;
+  ASSERT_TRUE(ApplyStartPath("Deep.gif", message)) << message;
+  ASSERT_TRUE(DosGetCurrentDir('C', dir));
+  EXPECT_EQ(DosFiles.hostCurrentDir, deep_);
+  EXPECT_EQ(HostRequests.openPath, dir + "\\DEEP.GIF");
+  ResetHostRequests();
 }
 
 }  // namespace
