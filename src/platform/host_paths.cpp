@@ -22,8 +22,8 @@ HostPlace::~HostPlace() {
 
 namespace {
 
-// Note: POSIX allows a system to follow at most about 40 links in one path
-// (Linux: 40); the same bound ends a loop of links here.
+// Linux follows at most 40 links in one path before it answers ELOOP; the
+// same bound ends a loop of links here.
 constexpr int MaxLinksFollowed = 40;
 
 void ResetPlace(HostPlace& place) {
@@ -53,7 +53,7 @@ bool ReachHostPath(const std::string& path, HostPlace& place) {
     start = cut + 1;
   }
   place.rest = path.substr(start);
-  if (place.rest.empty()) place.rest = ".";  // the path ended in a '/' at the cut
+  if (start > 0 && place.rest.empty()) place.rest = ".";  // it ended in a '/' at the cut
   return true;
 }
 
