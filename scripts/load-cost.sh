@@ -17,12 +17,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages $DUOSCOPE_BUILD_PACKAGES libbenchmark-dev libgif-dev giflib-tools linux-perf time
+. scripts/process-cost.sh
+need_process_cost_packages time
 
 rounds="${1:-20}"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON -DDUOSCOPE_TESTS=OFF \
-  -DDUOSCOPE_WINDOW=OFF >/dev/null
-cmake --build build-bench --target duoscope-headless bench-pictures -j "$(build_jobs)" >/dev/null
+build_release_programs duoscope-headless bench-pictures
 headless="${HEADLESS:-$PWD/build-bench/duoscope-headless}"
 
 work="$PWD/build-bench/load-cost"
@@ -37,9 +36,6 @@ for size in "${sizes[@]}"; do
 done
 sleep 3
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-# Milliseconds of task-clock, the mean of 5 runs.
-task_clock() { perf stat -r 5 -x, -e task-clock "$@" 2>&1 >/dev/null | awk -F, '/task-clock/ { print $1 }'; }
 
 cd "$work"
 printf '| Picture | duoscope-headless DOWN ENTER | gif2rgb -1 -o /dev/null | Headless / gif2rgb | Headless VmHWM | gif2rgb VmHWM |\n'

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/host_paths.h"
 #include "platform/platform.h"
 
 #ifndef DUOSCOPE_BUILD
@@ -53,13 +54,6 @@ bool ApplyOption(std::string_view option, std::string_view value, bool hasValue,
     return false;
   }
   return true;
-}
-
-std::string HostParentOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -145,7 +139,7 @@ bool ResolveStartPath(const HostOptions& options, StartPath& start, std::string&
   start = StartPath{};
   if (!options.hasPath) return true;
   struct stat st {};
-  if (options.path.empty() || stat(options.path.c_str(), &st) != 0) {
+  if (options.path.empty() || !HostStat(options.path, st)) {
     message = NoSuchPath(options.path);
     return false;
   }
@@ -163,7 +157,7 @@ bool ApplyStartPath(const StartPath& start, std::string& message) {
   }
   // Note: the file keeps the name it has in its folder (a link stays the
   // link), so it is the entry the picker of that folder would choose.
-  ResetDosFiles(HostParentOf(start.hostPath));
+  ResetDosFiles(FolderPartOf(start.hostPath));
   std::string dosPath;
   if (!DosPathOfHostFile(start.hostPath, dosPath)) {
     message = NoSuchPath(start.hostPath);

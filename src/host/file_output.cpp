@@ -3,11 +3,15 @@
 // take its name (a rename, or the name made exclusively beforehand).
 #include "host/file_output.h"
 
+#include <stdio.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/host_paths.h"
 
 namespace {
 
@@ -35,9 +39,12 @@ int WriteAndClose(int fd, std::string_view bytes) {
 }  // namespace
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  HostPlace folder;
+  if (!ReachHostFolder(FolderPartOf(path), folder)) {
+    error = Failure(path, errno);
+    return false;
+  }
   // A hidden name in the same folder, so that the rename stays on one file
   // system and a reader of the folder never takes it for a snapshot; made
   // exclusively, so a file or link already standing there is never used.
@@ -45,18 +52,19 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporary = EntryPath(folder, "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    fd = openat(folder.dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     error = Failure(path, errno);
     return false;
   }
+  const std::string target = EntryPath(folder, name);
   int failure = WriteAndClose(fd, bytes);
-  if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure == 0 && renameat(folder.dirFd, temporary.c_str(), folder.dirFd, target.c_str()) != 0) failure = errno;
   if (failure != 0) {
-    unlink(temporary.c_str());
+    unlinkat(folder.dirFd, temporary.c_str(), 0);
     error = Failure(path, failure);
     return false;
   }
@@ -65,7 +73,10 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
 
 bool WriteFileNew(const std::string& path, std::string_view bytes, std::string& error, bool& exists) {
   exists = false;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  HostPlace place;
+  const int fd = ReachHostPath(path, place)
+                     ? openat(place.dirFd, place.rest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
+                     : -1;
   if (fd < 0) {
     exists = errno == EEXIST;
     error = Failure(path, errno);
@@ -73,7 +84,7 @@ bool WriteFileNew(const std::string& path, std::string_view bytes, std::string& 
   }
   const int failure = WriteAndClose(fd, bytes);
   if (failure != 0) {
-    unlink(path.c_str());
+    unlinkat(place.dirFd, place.rest.c_str(), 0);
     error = Failure(path, failure);
     return false;
   }

@@ -24,3 +24,10 @@ inline std::string LowerAscii(std::string text) {
   for (char& c : text) c = LowerAscii(c);
   return text;
 }
+
+inline bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/host_folders.h"
 
 constexpr uint8_t AttrReadOnly = 1;
 constexpr uint8_t AttrHidden = 2;
@@ -19,18 +20,10 @@ constexpr int DosOk = 0;
 constexpr int DosPathNotFound = 3;
 constexpr int DosNoMoreFiles = 18;
 
-// One host folder as last listed: its names in sorted host order with their
-// DOS names, and what identified the folder then.
-struct ListedFolder {
-  uint64_t device = 0, inode = 0;
-  int64_t modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
-  std::vector<std::string> hostNames, dosNames;
-};
-
 struct DosFilesState {
   char currentDrive = 'C';
   std::string hostCurrentDir = "/";  // host folder of C:'s current directory
-  std::map<std::string, ListedFolder> listed;  // folders that stood still when listed
+  KnownFolders known;  // what was learned of folders that stood still
   // What the host names in a title: the bare DOS name of the file opened
   // last, until the next folder search ("" since then), and a count that
   // moves whenever that or the current directory changes.
@@ -40,9 +33,12 @@ struct DosFilesState {
 
 extern DosFilesState DosFiles;
 
-// C: becomes current with hostStartDir (an absolute host folder) as its
-// current directory.
-void ResetDosFiles(const std::string& hostStartDir);
+// C: becomes current with hostStartDir (a host folder of any depth, made
+// canonical) as its current directory; false, with the root current and
+// errno set, when it is no folder.
+bool ResetDosFiles(const std::string& hostStartDir);
+// The same with the working folder, which the host reports canonical.
+bool ResetDosFilesToWorkingFolder();
 
 char DosCurrentDrive();
 // The full DOS path of the drive's current directory ("C:\PICS", "C:\");
@@ -66,15 +62,6 @@ int DosFindNext(DosSearch& search, std::string& name, uint8_t& attr);
 
 // DOS 8.3 wildcard match of a name against a pattern (both any case).
 bool DosWildcardMatch(const std::string& pattern, const std::string& name);
-
-// The naming rules of a folder's entries, pure functions of host names.
-// Whether a host name is a valid 8.3 name as it stands (any case).
-bool IsValid83(const std::string& name);
-// Base (all its valid characters, upper case, "_" when none) and extension
-// (".XYZ" or "") of the alias for a host name.
-void AliasParts(const std::string& hostName, std::string& base, std::string& ext);
-// The DOS names of one folder's host names, given in sorted byte order.
-std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedNames);
 
 // A file opened for reading in blocks. Opening never blocks: anything but a
 // regular file fails.

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/dos_files.h"
+#include "platform/host_paths.h"
 #include "platform/keyboard.h"
 
 HostSettings Host;
@@ -24,7 +25,7 @@ void RequestOpen(const std::string& dosPath) { HostRequests.openPath = dosPath; 
 bool RequestOpenHostFile(const std::string& hostPath) {
   if (!HostRequests.welcome) return false;
   struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (!HostStat(hostPath, st) || S_ISDIR(st.st_mode)) return false;
   std::string dosPath;
   if (!DosPathOfHostFile(hostPath, dosPath)) return false;
   RequestOpen(dosPath);

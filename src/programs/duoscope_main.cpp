@@ -4,10 +4,9 @@
 // the list that can be used is taken, the viewer runs in the folder PATH
 // names (or the current one) and its exit status is the program's: 0 after
 // the goodbye line, 1 after a fatal stop.
-#include <unistd.h>
-
-#include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "host/options.h"
 #include "host/printable.h"
 #include "platform/backend.h"
+#include "platform/host_paths.h"
 #include "platform/platform.h"
 #include "shell/main_loop.h"
 
@@ -95,8 +95,18 @@ int main(int argc, char** argv) {
   }
   StartPath start;
   if (!ResolveStartPath(Options, start, message)) return UsageError(message);
-  char folder[PATH_MAX];
-  Options.startFolder = getcwd(folder, sizeof folder) == nullptr ? "." : folder;
+  // Note: the folder started in is where the picker begins without a PATH
+  // and where screenshots go, however deep it lies; where the host cannot
+  // tell it (a folder above it unreadable, or it was removed), that is said
+  // plainly instead of starting somewhere else.
+  if (!HostWorkingFolder(Options.startFolder)) {
+    if (!start.given) {
+      message = "cannot tell the current folder: ";
+      message += std::strerror(errno);
+      return UsageError(message);
+    }
+    Options.startFolder = ".";
+  }
 
   std::string reason;
   if (!TakeScreen(Options.screen, reason)) {

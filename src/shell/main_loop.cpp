@@ -2,9 +2,6 @@
 // the user pick a file; an empty name leads to the exit.
 #include "shell/main_loop.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <string>
 
 #include "loading/gif_reader.h"
@@ -31,12 +28,6 @@
 #include "tools/overview_map.h"
 
 namespace {
-
-std::string HostCurrentFolder() {
-  char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
-  return buffer;
-}
 
 void StartUp() {
   RegisterBGIdriver();
@@ -100,7 +91,10 @@ void ResetAllState() {
   ResetLzwDecoder();
   ResetPixelSink();
   ResetLoadingScreen();
-  ResetDosFiles(HostCurrentFolder());
+  // Note: a working folder the host cannot tell (one above it unreadable, or
+  // itself removed) leaves C:'s root current; duoscope-headless refuses such
+  // a start with the reason.
+  ResetDosFilesToWorkingFolder();
   ResetHostRequests();
 }
 

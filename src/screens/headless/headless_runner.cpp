@@ -3,8 +3,10 @@
 // with the final snapshot and the exit line of the transcript.
 #include "screens/headless/headless_runner.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/dos_files.h"
 #include "screens/headless/headless_backend.h"
@@ -25,21 +27,27 @@ bool StepsValid(const std::vector<ScriptStep>& steps) {
   return true;
 }
 
-bool ResolveStartFolder(const std::string& dir, std::string& hostDir) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::canonical(dir, error);
-  if (error || !std::filesystem::is_directory(path, error) || error) return false;
-  hostDir = path.string();
-  return true;
+// The reason the folder the viewer was to start in cannot be used, in one
+// line; errno tells it.
+// Note: a folder of any depth is accepted, deeper than PATH_MAX too: the file
+// layer reaches it part by part. Only a folder the host cannot name (a folder
+// above it unreadable) is refused, rather than starting somewhere else.
+std::string StartFolderRefused(const std::string& dir) {
+  const std::string name = dir.empty() ? "the current folder" : dir;
+  if (errno == ENOENT || errno == ENOTDIR) return "no such folder: " + name;
+  return "cannot use " + name + ": " + std::strerror(errno);
 }
 
-// Note: a missing --out folder is made, so a run can name a fresh folder for
-// its snapshots; anything that is there but no folder is refused.
+// Note: a missing --out folder is made, with the folders above it, so a run
+// can name a fresh folder for its snapshots; anything that is there but no
+// folder is refused.
 bool PrepareOutFolder(const std::string& out) {
-  std::error_code error;
-  if (std::filesystem::is_directory(out, error)) return true;
-  std::filesystem::create_directories(out, error);
-  return !error && std::filesystem::is_directory(out, error);
+  struct stat st {};
+  if (stat(out.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  for (size_t slash = out.find('/', 1); slash != std::string::npos; slash = out.find('/', slash + 1))
+    mkdir(out.substr(0, slash).c_str(), 0777);
+  return (mkdir(out.c_str(), 0777) == 0 || errno == EEXIST) && stat(out.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
 HeadlessResult Failed() {
@@ -60,20 +68,19 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<Scr
     RunnerError("a \"~N\" step needs a key after it");
     return Failed();
   }
-  std::string hostDir;
-  if (!options.dir.empty() && !ResolveStartFolder(options.dir, hostDir)) {
-    RunnerError("no such folder: " + options.dir);
+  ResetAllState();
+  const bool started = options.dir.empty() ? ResetDosFilesToWorkingFolder()
+                                           : ResetDosFiles(options.dir);
+  if (!started) {
+    RunnerError(StartFolderRefused(options.dir));
     return Failed();
   }
   if (!PrepareOutFolder(outDir)) {
     RunnerError("cannot write snapshots into " + outDir);
     return Failed();
   }
-
-  ResetAllState();
   ResetPool(options.memory);
   Host.acceptGif89a = options.gif89a;
-  if (!hostDir.empty()) ResetDosFiles(hostDir);
 
   HeadlessResult result;
   try {
