@@ -99,7 +99,7 @@ TEST_F(PngExportTest, PngOfThePageEqualsThePbmPixelForPixel) {
   std::string error;
   ASSERT_TRUE(ParsePbm(run.Read("other.pbm"), shown, error)) << error;
   ScreenFrame frame;
-  ComposePageFrame(frame);
+  ComposePageFrame(LatchShownScreen(), frame);
   int differing = 0;
   for (int y = 0; y < FrameHeight; ++y)
     for (int x = 0; x < FrameWidth; ++x) {
@@ -122,7 +122,7 @@ TEST_F(PngExportTest, PngOfTheTextScreenIsTheWindowsFrame) {
   ASSERT_EQ(png.width, 720);
   ASSERT_EQ(png.height, 350);
   ScreenFrame frame;
-  ComposeTextFrame(frame);  // the picker is still on the console
+  ComposeTextFrame(LatchShownScreen(), frame);  // the picker is still on the console
   const FramePalette palette = PaletteFor(Phosphor::Amber);
   int differing = 0;
   for (int y = 0; y < FrameHeight; ++y)

@@ -12,7 +12,6 @@
 
 #include "host/file_output.h"
 #include "host/screen_frame.h"
-#include "platform/graphics_surface.h"
 
 namespace {
 
@@ -25,16 +24,16 @@ struct IndexedPicture {
   std::vector<uint8_t> palette;  // r, g, b per entry
 };
 
-IndexedPicture ShownScreen(Phosphor phosphor) {
+IndexedPicture PictureOf(const ShownScreen& shown, Phosphor phosphor) {
   IndexedPicture picture;
   const FramePalette colours = PaletteFor(phosphor);
-  if (Surface.graphicsMode) {
+  if (shown.graphics) {
     picture.width = ScreenWidth;
     picture.height = ScreenHeight;
     picture.indices.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
     for (int y = 0; y < ScreenHeight; ++y)
       for (int x = 0; x < ScreenWidth; ++x)
-        picture.indices[static_cast<size_t>(y) * ScreenWidth + x] = PixelLit(Surface.visualPage, x, y) ? 1 : 0;
+        picture.indices[static_cast<size_t>(y) * ScreenWidth + x] = (shown.page[y][x >> 3] >> (7 - (x & 7))) & 1;
     for (uint8_t c : {FrameDark, FrameLit}) {
       const Rgb rgb = colours.colours[c];
       picture.palette.insert(picture.palette.end(), {rgb.r, rgb.g, rgb.b});
@@ -42,7 +41,7 @@ IndexedPicture ShownScreen(Phosphor phosphor) {
     return picture;
   }
   auto frame = std::make_unique<ScreenFrame>();
-  ComposeTextFrame(*frame);
+  ComposeTextFrame(shown, *frame);
   picture.width = FrameWidth;
   picture.height = FrameHeight;
   picture.indices.assign(&frame->colours[0][0], &frame->colours[0][0] + sizeof frame->colours);
@@ -84,7 +83,7 @@ std::string NumberedName(int n) {
 
 bool WriteShownScreenPng(const std::string& path, Phosphor phosphor, std::string& error) {
   std::string bytes;
-  if (!EncodePng(ShownScreen(phosphor), bytes, error)) {
+  if (!EncodePng(PictureOf(LatchShownScreen(), phosphor), bytes, error)) {
     error = path + ": " + error;
     return false;
   }
@@ -94,7 +93,7 @@ bool WriteShownScreenPng(const std::string& path, Phosphor phosphor, std::string
 bool SaveScreenshot(const std::string& folder, Phosphor phosphor, std::string& savedName,
                     std::string& error) {
   std::string bytes;
-  if (!EncodePng(ShownScreen(phosphor), bytes, error)) return false;
+  if (!EncodePng(PictureOf(LatchShownScreen(), phosphor), bytes, error)) return false;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int n = 1; n <= LastScreenshotNumber; ++n) {
     const std::string name = NumberedName(n);

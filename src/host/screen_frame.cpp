@@ -1,21 +1,19 @@
-// The monitor's picture, composed from the console's cells or the shown page.
+// The monitor's picture, composed from the latched cells or the shown page.
 #include "host/screen_frame.h"
 
 #include <cstring>
 
-#include "platform/graphics_surface.h"
-#include "platform/text_console.h"
 
 // Note: the PC's blinking hardware cursor is not shown; the viewer marks its
 // choices with attributes, and a cursor left wherever the last text ended
 // would only be noise.
-void ComposeTextFrame(ScreenFrame& frame) {
+void ComposeTextFrame(const ShownScreen& shown, ScreenFrame& frame) {
   for (int row = 0; row < TextRows; ++row) {
     for (int col = 0; col < TextColumns; ++col) {
-      const uint8_t attr = Console.attrs[row][col];
+      const uint8_t attr = shown.attrs[row][col];
       const uint8_t fg = attr & 15;
       const uint8_t bg = (attr >> 4) & 7;
-      const CellGlyph& glyph = GlyphForByte(Console.chars[row][col]);
+      const CellGlyph& glyph = GlyphForByte(shown.chars[row][col]);
       for (int y = 0; y < CellHeightPx; ++y) {
         uint8_t* out = &frame.colours[row * CellHeightPx + y][col * CellWidthPx];
         const uint16_t mask = glyph.rows[y];
@@ -25,7 +23,7 @@ void ComposeTextFrame(ScreenFrame& frame) {
   }
 }
 
-void ComposePageFrame(ScreenFrame& frame) {
+void ComposePageFrame(const ShownScreen& shown, ScreenFrame& frame) {
   for (int y = 0; y < FramePageTop; ++y) std::memset(frame.colours[y], FrameDark, FrameWidth);
   for (int y = FramePageTop + ScreenHeight; y < FrameHeight; ++y) std::memset(frame.colours[y], FrameDark, FrameWidth);
   // Each page byte becomes its eight frame pixels at once, from a table of
@@ -41,19 +39,26 @@ void ComposePageFrame(ScreenFrame& frame) {
     }
     return table;
   }();
-  const auto& page = Surface.pages[Surface.visualPage & 1];
   for (int row = 0; row < ScreenHeight; ++row) {
     uint8_t* out = frame.colours[FramePageTop + row];
-    const uint8_t* bits = page[row];
+    const uint8_t* bits = shown.page[row];
     for (int i = 0; i < PageRowBytes; ++i) std::memcpy(out + 8 * i, &Expanded.pixels[bits[i]], 8);
   }
 }
 
-void ComposeShownFrame(ScreenFrame& frame) {
-  if (Surface.graphicsMode) {
-    ComposePageFrame(frame);
+void ComposeShownFrame(const ShownScreen& shown, ScreenFrame& frame) {
+  if (shown.graphics) {
+    ComposePageFrame(shown, frame);
   } else {
-    ComposeTextFrame(frame);
+    ComposeTextFrame(shown, frame);
+  }
+}
+
+void PaletteWords(const FramePalette& palette, const PixelLayout& layout, uint32_t words[16]) {
+  for (int c = 0; c < 16; ++c) {
+    const Rgb& rgb = palette.colours[c];
+    words[c] = uint32_t{rgb.r} << layout.redShift | uint32_t{rgb.g} << layout.greenShift |
+               uint32_t{rgb.b} << layout.blueShift | layout.alphaMask;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "host/cell_glyphs.h"
 #include "host/phosphor.h"
+#include "host/shown_screen.h"
 #include "platform/platform.h"
 
 constexpr int FrameWidth = TextColumns * CellWidthPx;  // 720
@@ -23,15 +24,23 @@ struct ScreenFrame {
 
 // The text screen's cells painted with their glyphs in their attributes'
 // colours.
-void ComposeTextFrame(ScreenFrame& frame);
+void ComposeTextFrame(const ShownScreen& shown, ScreenFrame& frame);
 // The shown graphics page: lit pixels FrameLit, dark ones and the two spare
 // rows FrameDark.
-void ComposePageFrame(ScreenFrame& frame);
-// Whichever the monitor shows now (graphics mode or text mode).
-void ComposeShownFrame(ScreenFrame& frame);
+void ComposePageFrame(const ShownScreen& shown, ScreenFrame& frame);
+// Whichever the latch holds (graphics mode or text mode).
+void ComposeShownFrame(const ShownScreen& shown, ScreenFrame& frame);
 
 // The phosphor's colour for each PC colour of the frame.
 struct FramePalette {
   Rgb colours[16];
 };
 FramePalette PaletteFor(Phosphor phosphor);
+
+// Where the three colour bytes and the opaque alpha go in a 32-bit pixel.
+struct PixelLayout {
+  int redShift = 0, greenShift = 8, blueShift = 16;
+  uint32_t alphaMask = 0xff000000u;  // 0: no alpha channel
+};
+// The sixteen frame colours of the palette as pixels of that layout.
+void PaletteWords(const FramePalette& palette, const PixelLayout& layout, uint32_t words[16]);

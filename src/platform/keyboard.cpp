@@ -45,6 +45,8 @@ void TypeKeyBytes(const uint8_t* bytes, size_t count) {
   }
 }
 
+bool KeysQueued() { return !Keyboard.queue.empty(); }
+
 bool KeyWaiting() {
   CurrentBackend().Polled();
   return !Keyboard.queue.empty();

@@ -16,6 +16,10 @@ void ResetKeyboard();
 void PushKey(uint8_t code);
 void PushExtendedKey(uint8_t scanCode);
 
+// Whether a byte waits in the queue; unlike KeyWaiting, the backend is not
+// asked (it is the backend that asks).
+bool KeysQueued();
+
 // A key typed at the host's keyboard (the window's, the terminal's): queued
 // while the PC's type-ahead has room for it, an extended key whole or not
 // at all. False when it was dropped.

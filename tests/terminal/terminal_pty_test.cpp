@@ -237,6 +237,23 @@ TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
 
 // Every way out by a signal gives the terminal back before the signal takes
 // its course: sent by another program, typed as Ctrl+C, a hang-up, a crash.
+// Ctrl+F5 saves what is shown into the folder started in, as in the window,
+// says so in the title, and never reaches the picker.
+TEST_F(TerminalPtyTest, CtrlF5SavesAScreenshot) {
+  PtyRun run(pics.path, {"--terminal=symbols"});
+  ASSERT_TRUE(run.WaitFor("F10:Drive"));
+  run.WaitQuiet();
+  run.Mark();
+  run.Type("\x1b[15;5~");
+  EXPECT_TRUE(run.WaitFor("\x1b]2;saved duoscope-001.png\a")) << run.Since();
+  EXPECT_TRUE(FileExists(pics.File("duoscope-001.png")));
+  const std::string png = ReadFileBytes(pics.File("duoscope-001.png"));
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  run.Type("\x1b");
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // Back from Ctrl+Z (the shell has had the terminal and set its own title):
 // the screen and the title come again at once, not at the next folder.
 TEST_F(TerminalPtyTest, ContinuedAfterAStopSetsTheTitleAgain) {

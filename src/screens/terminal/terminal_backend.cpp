@@ -15,6 +15,7 @@
 
 #include "host/options.h"
 #include "host/printable.h"
+#include "host/screenshot.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "screens/terminal/terminal_keys.h"
@@ -35,6 +36,7 @@ struct TerminalBackendState {
   uint64_t lastInputNs = 0;
   uint64_t escapeSinceNs = 0;  // when the bytes waiting in the decoder came
   std::string fatalMessage;    // said once the terminal is given back
+  uint64_t noticeUntilNs = 0;  // when a notice in the title ends; 0: none
 };
 
 TerminalBackendState* Terminal = nullptr;
@@ -45,8 +47,6 @@ uint64_t NowNs() {
   return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
-void Queue(const std::vector<uint8_t>& keys) { TypeKeyBytes(keys.data(), keys.size()); }
-
 void Present(bool force) {
   TerminalBackendState& t = *Terminal;
   const uint64_t start = NowNs();
@@ -56,6 +56,38 @@ void Present(bool force) {
   // waits at least twice as long as this one took, so that loading is not
   // held up by frames the link cannot carry.
   t.frameIntervalNs = std::max(FrameIntervalNs, 2 * (t.lastFrameNs - start));
+}
+
+// Ctrl+F5 as the PC would have it: the terminal's own key, as in the window.
+constexpr uint8_t ScanCtrlF5 = 98;
+
+void ShowNotice(const std::string& notice, uint64_t now) {
+  Terminal->screen->ShowNotice(notice);
+  Terminal->noticeUntilNs = notice.empty() ? 0 : now + ScreenshotNoticeMs * 1'000'000ull;
+}
+
+// The keys for the keyboard queue, but Ctrl+F5, which saves a screenshot
+// and never reaches the system.
+void Queue(const std::vector<uint8_t>& keys) {
+  size_t from = 0;
+  for (size_t i = 0; i + 1 < keys.size(); ++i) {
+    if (keys[i] != 0) continue;
+    if (keys[i + 1] == ScanCtrlF5) {
+      TypeKeyBytes(keys.data() + from, i - from);
+      ShowNotice(TakeScreenshot(), NowNs());
+      Present(false);
+      from = i + 2;
+    }
+    ++i;
+  }
+  TypeKeyBytes(keys.data() + from, keys.size() - from);
+}
+
+// The notice leaves the title once its time is up; true when it did.
+bool EndNoticeWhenDue(uint64_t now) {
+  if (Terminal->noticeUntilNs == 0 || now < Terminal->noticeUntilNs) return false;
+  ShowNotice("", now);
+  return true;
 }
 
 // Reads what the terminal sent. The terminal gone (end of input) is the
@@ -133,18 +165,24 @@ void TextDrawn(int, int, std::string_view) {}
 void WaitForKey() {
   TerminalBackendState& t = *Terminal;
   Present(false);
-  while (Keyboard.queue.empty()) {
+  while (!KeysQueued()) {
     struct pollfd fds[2] = {{t.session.InFd(), POLLIN, 0}, {t.session.SignalFd(), POLLIN, 0}};
     int timeout = -1;
     if (t.keys.Pending()) {
       const uint64_t waited = (NowNs() - t.escapeSinceNs) / 1'000'000;
       timeout = waited >= EscapePauseMs ? 0 : static_cast<int>(EscapePauseMs - waited);
     }
+    if (t.noticeUntilNs != 0) {
+      const uint64_t now = NowNs();
+      const int left = now >= t.noticeUntilNs ? 0 : static_cast<int>((t.noticeUntilNs - now) / 1'000'000 + 1);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
     const int ready = poll(fds, 2, timeout);
     if (ready < 0 && errno != EINTR) StopProgram(ExitGoodbye);
     if (ready > 0 && (fds[1].revents & POLLIN)) HandleSignals();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
     FlushEscapeWhenDue(NowNs());
+    if (EndNoticeWhenDue(NowNs())) Present(false);
   }
   t.lastInputNs = NowNs();
 }
@@ -156,6 +194,7 @@ void Polled() {
     t.lastInputNs = now;
     if (InputReady()) ReadInput();
     FlushEscapeWhenDue(now);
+    EndNoticeWhenDue(now);
     struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
     if (poll(&signals, 1, 0) > 0) HandleSignals();
   }

@@ -4,7 +4,6 @@
 // window's own surface and shown whenever the viewer waits for a key, and at
 // most about 60 times a second while it works, only when it changed.
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,19 +15,16 @@
 #include <vector>
 
 #include "host/frame_scaler.h"
-#include "host/png_export.h"
+#include "host/options.h"
 #include "host/printable.h"
 #include "host/screen_frame.h"
-#include "host/screen_title.h"
-#include "platform/dos_files.h"
-#include "platform/graphics_surface.h"
+#include "host/screenshot.h"
+#include "host/shown_screen.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/text_console.h"
 #include "screens/window/key_map.h"
 #include "screens/window/quiet_stderr.h"
-#include "host/options.h"
 #include "screens/window/window_backend.h"
 #include "screens/window/x11_guard.h"
 
@@ -36,31 +32,20 @@ namespace {
 
 constexpr uint32_t PresentIntervalMs = 16;  // about 60 frames a second
 constexpr uint32_t PumpIntervalMs = 2;      // host events looked at while polling
-constexpr uint32_t NoticeMs = 3000;         // how long "saved ..." stays in the title
 
 constexpr int BeepRate = 22050;
 constexpr int BeepHz = 800;
 constexpr int BeepSamples = BeepRate / 4;  // a quarter of a second
 
-// What the monitor showed when it was last painted: compared with the
-// console and the pages before painting again.
-struct ShownScreen {
-  bool valid = false;
-  bool graphicsMode = false;
-  uint8_t chars[TextRows][TextColumns]{};
-  uint8_t attrs[TextRows][TextColumns]{};
-  uint8_t page[ScreenHeight][PageRowBytes]{};
-};
-
 struct WindowState {
   SDL_Window* window = nullptr;
   std::unique_ptr<ScreenFrame> frame;  // the monitor's picture, composed
-  std::unique_ptr<ShownScreen> shown;  // what the window shows now
+  uint32_t paintedVersion = 0;        // the shown screen's version last painted
   int surfaceWidth = 0, surfaceHeight = 0;
   int drawWidth = 0, drawHeight = 0;  // the part of the surface the window shows
   uint32_t lastPresentMs = 0;
   uint32_t lastPumpMs = 0;
-  uint32_t titleVersion = UINT32_MAX;  // ScreenTitleVersion when the title was set
+  uint32_t titleVersion = 0;           // the shown screen's title version last set
   std::string notice;                  // shown in the title for a while ("saved ...")
   uint32_t noticeUntilMs = 0;
   // Set by a key press this backend has answered itself, so that the text
@@ -73,54 +58,33 @@ struct WindowState {
 
 WindowState Window;
 
-// True when the console or the shown page differs from what the window
-// shows; it then becomes what the window shows.
-bool ScreenChanged() {
-  ShownScreen& shown = *Window.shown;
-  const bool graphics = Surface.graphicsMode;
-  bool changed = !shown.valid || shown.graphicsMode != graphics;
-  if (graphics) {
-    const auto& page = Surface.pages[Surface.visualPage & 1];
-    if (changed || std::memcmp(shown.page, page, sizeof shown.page) != 0) {
-      std::memcpy(shown.page, page, sizeof shown.page);
-      changed = true;
-    }
-  } else if (changed || std::memcmp(shown.chars, Console.chars, sizeof shown.chars) != 0 ||
-             std::memcmp(shown.attrs, Console.attrs, sizeof shown.attrs) != 0) {
-    std::memcpy(shown.chars, Console.chars, sizeof shown.chars);
-    std::memcpy(shown.attrs, Console.attrs, sizeof shown.attrs);
-    changed = true;
-  }
-  shown.valid = true;
-  shown.graphicsMode = graphics;
-  return changed;
-}
-
-void UpdateTitle() {
+void UpdateTitle(const ShownScreen& shown) {
   const uint32_t now = SDL_GetTicks();
   if (!Window.notice.empty() && static_cast<int32_t>(now - Window.noticeUntilMs) >= 0) {
     Window.notice.clear();
-    Window.titleVersion = UINT32_MAX;
+    Window.titleVersion = 0;
   }
-  if (!Window.notice.empty() || Window.titleVersion == ScreenTitleVersion()) return;
-  Window.titleVersion = ScreenTitleVersion();
-  SDL_SetWindowTitle(Window.window, ScreenTitle().c_str());
+  if (!Window.notice.empty() || Window.titleVersion == shown.titleVersion) return;
+  Window.titleVersion = shown.titleVersion;
+  SDL_SetWindowTitle(Window.window, shown.title.c_str());
 }
 
 void ShowNotice(const std::string& text) {
   Window.notice = text;
-  Window.noticeUntilMs = SDL_GetTicks() + NoticeMs;
+  Window.noticeUntilMs = SDL_GetTicks() + ScreenshotNoticeMs;
   SDL_SetWindowTitle(Window.window, text.c_str());
 }
 
 // Paints the window when the screen changed or the window needs it (force).
 void Present(bool force) {
   Window.lastPresentMs = SDL_GetTicks();
-  UpdateTitle();
+  const ShownScreen& shown = LatchShownScreen();
+  UpdateTitle(shown);
   SDL_Surface* surface = SDL_GetWindowSurface(Window.window);
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
   const bool resized = surface->w != Window.surfaceWidth || surface->h != Window.surfaceHeight;
-  if (!ScreenChanged() && !force && !resized) return;
+  if (shown.version == Window.paintedVersion && !force && !resized) return;
+  Window.paintedVersion = shown.version;
   Window.surfaceWidth = surface->w;
   Window.surfaceHeight = surface->h;
   if (resized) {
@@ -132,13 +96,15 @@ void Present(bool force) {
     Window.drawWidth = std::min(width, surface->w);
     Window.drawHeight = std::min(height, surface->h);
   }
-  ComposeShownFrame(*Window.frame);
-  const FramePalette palette = PaletteFor(Options.phosphor);
+  ComposeShownFrame(shown, *Window.frame);
+  const SDL_PixelFormat& format = *surface->format;
+  PixelLayout layout;
+  layout.redShift = format.Rshift;
+  layout.greenShift = format.Gshift;
+  layout.blueShift = format.Bshift;
+  layout.alphaMask = format.Amask;
   uint32_t colours[16];
-  for (int c = 0; c < 16; ++c) {
-    const Rgb& rgb = palette.colours[c];
-    colours[c] = SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b);
-  }
+  PaletteWords(PaletteFor(Options.phosphor), layout, colours);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   ScaleFrame(*Window.frame, colours, FitFrame(Window.drawWidth, Window.drawHeight),
              static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, Window.drawWidth, Window.drawHeight);
@@ -151,15 +117,7 @@ void ToggleFullScreen() {
   SDL_SetWindowFullscreen(Window.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void SaveScreen() {
-  std::string name, error;
-  if (SaveScreenshot(Options.startFolder, Options.phosphor, name, error)) {
-    ShowNotice("saved " + name);
-  } else {
-    WriteMessage("duoscope", "cannot save the screen: " + error);
-    ShowNotice("cannot save the screen");
-  }
-}
+void SaveScreen() { ShowNotice(TakeScreenshot()); }
 
 // The window's own keys: full screen and the screenshot never reach the PC.
 bool HandleWindowKey(const SDL_Keysym& sym, bool repeat) {
@@ -269,7 +227,7 @@ bool WaitForEvent(SDL_Event& event) {
   if (Window.notice.empty()) return SDL_WaitEvent(&event) != 0;
   const int32_t left = static_cast<int32_t>(Window.noticeUntilMs - SDL_GetTicks());
   if (SDL_WaitEventTimeout(&event, left > 0 ? left : 1) != 0) return true;
-  UpdateTitle();
+  UpdateTitle(LatchedScreen());
   event.type = SDL_FIRSTEVENT;  // nothing happened
   return true;
 }
@@ -381,7 +339,6 @@ bool OpenWindow(std::string& reason) {
   SDL_SetWindowMinimumSize(Window.window, FrameWidth / 2, FrameHeight * 3 / 4);
   WatchWindow(Window.window);
   Window.frame = std::make_unique<ScreenFrame>();
-  Window.shown = std::make_unique<ShownScreen>();
   SDL_StartTextInput();
   return true;
 }
@@ -417,7 +374,7 @@ void LingerUntilKey() {
 void WaitForKey() {
   Present(false);
   // A file dropped on the picker answers its wait as a key does.
-  while (Keyboard.queue.empty() && !OpenRequestPending()) {
+  while (!KeysQueued() && !OpenRequestPending()) {
     SDL_Event event;
     if (!WaitForEvent(event)) {
       // Note: the host's event queue failed; waiting on without it would
