@@ -73,6 +73,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<Scr
   ResetAllState();
   ResetPool(options.memory);
   Host.acceptGif89a = options.gif89a;
+  Host.allFormats = options.allFormats;
   if (!hostDir.empty()) ResetDosFiles(hostDir);
 
   HeadlessResult result;

@@ -528,22 +528,23 @@ int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search
   std::string hostDir;
   if (!DosToHostPath(folder, hostDir) || !IsHostFolder(hostDir)) return DosPathNotFound;
 
-  auto offer = [&](const std::string& dosName, uint8_t entryAttr) {
+  auto offer = [&](const std::string& dosName, uint8_t entryAttr, const std::string& hostName) {
     if ((entryAttr & SpecialAttrs & ~attrMask) != 0) return;
     if (!DosWildcardMatch(wildcard, dosName)) return;
     search.names.push_back(dosName);
     search.attrs.push_back(entryAttr);
+    search.hostNames.push_back(hostName);
   };
   // Note: a folder that cannot be read lists as empty, keeping "." and ".."
   // where they belong, so the user can still leave it.
   if (hostDir != "/") {
-    offer(".", AttrDirectory);
-    offer("..", AttrDirectory);
+    offer(".", AttrDirectory, std::string());
+    offer("..", AttrDirectory, std::string());
   }
   ListedFolder fresh;
   if (const ListedFolder* folder = ReadFolder(hostDir, fresh))
     for (size_t i = 0; i < folder->hostNames.size(); ++i)
-      offer(folder->dosNames[i], HostAttribute(hostDir, folder->hostNames[i]));
+      offer(folder->dosNames[i], HostAttribute(hostDir, folder->hostNames[i]), folder->hostNames[i]);
   return DosFindNext(search, name, attr);
 }
 
@@ -554,6 +555,11 @@ int DosFindNext(DosSearch& search, std::string& name, uint8_t& attr) {
   attr = search.attrs[search.next];
   ++search.next;
   return DosOk;
+}
+
+std::string DosFoundHostName(const DosSearch& search) {
+  if (search.next == 0 || search.next > search.hostNames.size()) return std::string();
+  return search.hostNames[search.next - 1];
 }
 
 bool DosOpenFile(const std::string& path, DosFile& file) {
@@ -603,6 +609,21 @@ uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size) {
 }
 
 bool DosEof(const DosFile& file) { return file.fd < 0 || file.atEnd; }
+
+uint64_t DosFileSize(const DosFile& file) {
+  struct stat st {};
+  if (file.fd < 0 || fstat(file.fd, &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool DosSeek(DosFile& file, uint64_t offset) {
+  if (file.fd < 0) return false;
+  const uint64_t size = DosFileSize(file);
+  const uint64_t to = offset < size ? offset : size;
+  if (lseek(file.fd, static_cast<off_t>(to), SEEK_SET) < 0) return false;
+  file.atEnd = to >= size;
+  return true;
+}
 
 void DosClose(DosFile& file) {
   CloseFd(file.fd);
