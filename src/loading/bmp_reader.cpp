@@ -155,6 +155,9 @@ void ReadStoredRows() {
     }
     std::fill(Bmp.rowBytes.begin() + got, Bmp.rowBytes.end(), uint8_t{0});
     StoredRowGrays(Bmp.rowBytes.data());
+    // A row the file ends in shows the pixels it holds, black after them.
+    const uint64_t present = uint64_t{got} * 8 / Bmp.bitsPerPixel;
+    if (present < Bmp.width) std::fill(Bmp.gray.begin() + static_cast<long>(present), Bmp.gray.end(), uint8_t{0});
     if (!PutGrayRow(Bmp.gray.data())) return;
   }
 }

@@ -276,6 +276,7 @@ void LoadJpegPicture() {
   Jpeg.err.pub.output_message = OutputMessage;
   if (!JpegCreate()) StopJpeg();
   c.mem->max_memory_to_use = static_cast<long>(DecoderMemoryLimit);
+  Jpeg.source = jpeg_source_mgr{};  // nothing of an earlier file left in it
   Jpeg.source.init_source = InitSource;
   Jpeg.source.fill_input_buffer = FillInputBuffer;
   Jpeg.source.skip_input_data = SkipInputData;
