@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#names[@]} -eq 0 ] && names=(load redraw tools scale listing)
 
-packages=(cmake ninja-build g++ pkg-config libpng-dev libchafa-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libwebp-dev libchafa-dev libbenchmark-dev)
 targets=()
 for name in "${names[@]}"; do
   targets+=("${name}_bench")

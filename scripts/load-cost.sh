@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build g++ libpng-dev libbenchmark-dev libgif-dev giflib-tools linux-perf time
+need_packages cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libwebp-dev libbenchmark-dev libgif-dev giflib-tools linux-perf time
 
 rounds="${1:-20}"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON -DDUOSCOPE_TESTS=OFF \
@@ -37,9 +37,7 @@ for size in "${sizes[@]}"; do
 done
 sleep 3
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-# Milliseconds of task-clock, the mean of 5 runs.
-task_clock() { perf stat -r 5 -x, -e task-clock "$@" 2>&1 >/dev/null | awk -F, '/task-clock/ { print $1 }'; }
+. scripts/process-timing.sh
 
 cd "$work"
 printf '| Picture | duoscope-headless DOWN ENTER | gif2rgb -1 -o /dev/null | Headless / gif2rgb | Headless VmHWM | gif2rgb VmHWM |\n'

@@ -28,7 +28,7 @@ stop() {
 if [ "$(id -u)" -ne 0 ]; then
   stop "the package test installs a package: run it as root"
 fi
-need_packages cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libchafa-dev dpkg-dev desktop-file-utils man-db
+need_packages cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libchafa-dev dpkg-dev desktop-file-utils man-db
 
 WORK=$(mktemp -d)
 cleanup() {

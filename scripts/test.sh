@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build g++ pkg-config libpng-dev libchafa-dev libgtest-dev
+need_packages cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libwebp-dev libglib2.0-dev libchafa-dev libgtest-dev
 builddir="${1:-build}"
 shift || true
 cmake -S . -B "$builddir" -G Ninja -DDUOSCOPE_WINDOW=OFF "$@" >/dev/null

@@ -21,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libchafa-dev libbenchmark-dev xvfb xdotool linux-perf
+need_packages cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libchafa-dev libbenchmark-dev xvfb xdotool linux-perf
 
 runs="${1:-5}"
 cmake -S . -B build-cost -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON -DDUOSCOPE_TESTS=OFF \

@@ -26,9 +26,9 @@
 
 namespace {
 
-// Note: a chunk libpng keeps whole (a profile, text, unknown data) may take
-// at most 8 MB of the heap; a larger one is an error of the file, not a
-// reason to allocate what its length says.
+// Note: a chunk libpng reads whole may take at most 8 MB of the heap; a
+// larger one is an error of the file, not a reason to allocate what its
+// length says.
 constexpr png_alloc_size_t ChunkMemoryLimit = png_alloc_size_t{8} << 20;
 
 struct PngReaderState {
@@ -171,6 +171,14 @@ void LoadPngPicture() {
   png_set_read_fn(Png.png, nullptr, PngRead);
   png_set_user_limits(Png.png, MaxPictureSide, MaxPictureSide);
   png_set_chunk_malloc_max(Png.png, ChunkMemoryLimit);
+  // Note: the chunks the picture does not need (text, profiles, times,
+  // transparency, which is ignored anyway) are skipped unread: libpng takes
+  // a text chunk's length on trust and allocates it whole before reading
+  // it, so a file that declares 1.8 GB of text made it ask for 1.8 GB.
+  static const png_byte skipped[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0tRNS\0zTXt";
+  png_set_keep_unknown_chunks(Png.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(Png.png, PNG_HANDLE_CHUNK_NEVER, skipped, static_cast<int>(sizeof skipped / 5));
   if (!PngReadInfo()) StopPng(Png.error);
 
   const uint32_t width = png_get_image_width(Png.png, Png.info);
