@@ -26,8 +26,8 @@ need_packages cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev li
   webp linux-perf
 
 rounds="${1:-15}"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF \
-  -DDUOSCOPE_TERMINAL=OFF >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON -DDUOSCOPE_TESTS=OFF \
+  -DDUOSCOPE_WINDOW=OFF >/dev/null
 cmake --build build-bench --target duoscope-headless make-format-pictures -j "$(build_jobs)" >/dev/null
 headless="${HEADLESS:-$PWD/build-bench/duoscope-headless}"
 
@@ -44,11 +44,12 @@ done
 sleep 3
 
 . scripts/process-timing.sh
+# The tool's command for a picture (FILE standing for its path).
 tool() {
   case "$1" in
-    *.jpg) echo "djpeg -scale 1/8 -outfile /dev/null $2" ;;
-    *.png) echo "pngtopnm $2" ;;
-    *.webp) echo "dwebp -quiet -ppm $2 -o /dev/null" ;;
+    *.jpg) echo "djpeg -scale 1/8 -outfile /dev/null FILE" ;;
+    *.png) echo "pngtopnm FILE" ;;
+    *.webp) echo "dwebp -quiet -ppm FILE -o /dev/null" ;;
   esac
 }
 
@@ -64,7 +65,8 @@ printf '| Picture | File bytes | duoscope-headless --all-formats DOWN ENTER | Li
 printf '|---|---:|---:|---|---:|---:|\n'
 for picture in "${pictures[@]}"; do
   folder="${picture%.*}-${picture##*.}"
-  command=$(tool "$picture" "all/$picture")
+  shown=$(tool "$picture")
+  command=${shown/FILE/all/$picture}
   : >"h-$folder"
   : >"t-$folder"
   for _ in $(seq "$rounds"); do
@@ -75,6 +77,6 @@ for picture in "${pictures[@]}"; do
   h=$(median <"h-$folder")
   t=$(median <"t-$folder")
   bytes=$(stat -c %s "all/$picture")
-  awk -v p="$picture" -v b="$bytes" -v h="$h" -v t="$t" -v c="${command% *}" \
+  awk -v p="$picture" -v b="$bytes" -v h="$h" -v t="$t" -v c="$shown" \
     'BEGIN { printf "| %s | %d | %.2f ms | `%s` | %.2f ms | %.2f |\n", p, b, h, c, t, h / t }'
 done

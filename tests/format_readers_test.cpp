@@ -395,6 +395,13 @@ TEST_F(FormatReaderTest, AbsurdSizesGetTheMemoryMessage) {
   ASSERT_NE(sof, std::string::npos);
   jpeg[sof + 5] = jpeg[sof + 7] = char(20000 >> 8);  // 20000 x 20000: 4 x 10^8 pixels
   jpeg[sof + 6] = jpeg[sof + 8] = char(20000 & 255);
+  // 16000 x 16000 is below 2^28 pixels, but a progressive file's
+  // coefficients would take 768 MB: libjpeg's own memory limit refuses it.
+  std::string progressive = EncodeJpeg(small, JpegKind{true, false, false, 85, 0});
+  const size_t sof2 = progressive.find("\xFF\xC2");
+  ASSERT_NE(sof2, std::string::npos);
+  progressive[sof2 + 5] = progressive[sof2 + 7] = char(16000 >> 8);
+  progressive[sof2 + 6] = progressive[sof2 + 8] = char(16000 & 255);
   struct Case {
     const char* name;
     std::string bytes;
@@ -403,6 +410,7 @@ TEST_F(FormatReaderTest, AbsurdSizesGetTheMemoryMessage) {
       {"PNG 70000 wide", big32(png, 16, 70000, true)},
       {"PNG 20000 x 20000", big32(big32(png, 16, 20000, true), 20, 20000, true)},
       {"JPEG 20000 x 20000", jpeg},
+      {"progressive JPEG 16000 x 16000", progressive},
       {"BMP -70000 high", big32(bmp, 22, uint32_t(-70000), false)},
       {"BMP 30000 x 10000", big32(big32(bmp, 18, 30000, false), 22, 10000, false)},
   };
