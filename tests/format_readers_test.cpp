@@ -40,7 +40,6 @@ std::string Trimmed(std::string text) {
 }
 
 void WritePgm(const std::string& path, const GrayPicture& p) {
-  TempFolder unused;
   std::string bytes = "P5\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
   bytes.append(p.grays.begin(), p.grays.end());
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -440,6 +439,24 @@ TEST_F(FormatReaderTest, PreviewShowsTheLightPixelsOfTheLastPass) {
         if (PixelLit(0, left + x, y) != (ReadGray(uint32_t(y * View.PicWidth + x)) >= 128)) ++wrong;
     EXPECT_EQ(wrong, 0) << "preview dots that are not the store's light pixels";
   }
+}
+
+// The progress bar follows the bytes read: a mark after each row where the
+// bytes read so far put it. A top-down BMP reads its rows one after another,
+// 120 bytes each after 54 of headers.
+TEST_F(FormatReaderTest, ProgressBarFollowsTheBytesRead) {
+  const BmpFile bmp = EncodeBmp(MakeSourcePicture(40, 25, 13), BmpKind{24, 0, true, false, false});
+  ASSERT_EQ(bmp.bytes.size(), 54u + 25 * 120);
+  ASSERT_EQ(Load(bmp.bytes), "");
+  std::vector<int> want, have;
+  for (int y = 0; y < 25; ++y) {
+    const int x = (54 + (y + 1) * 120) * 400 / 3054 + 260;
+    if (x > 260 && x < 660) want.push_back(x);
+  }
+  const int inside = View.StatusTop + 5;  // between the bar's top and bottom sides
+  for (int x = 261; x < 660; ++x)
+    if (PixelLit(0, x, inside)) have.push_back(x);
+  EXPECT_EQ(have, want);
 }
 
 // ---- The whole program ----------------------------------------------------------

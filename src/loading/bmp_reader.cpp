@@ -122,10 +122,11 @@ void StoredRowGrays(const uint8_t* row) {
   }
 }
 
-// Brings the bytes at offset into the buffer, reading backward (a block that
-// ends where the bytes end) when the rows go towards the file's start, then
-// copies length of them; the number there was.
-uint32_t ReadBytesAt(uint64_t offset, uint8_t* to, uint32_t length, bool backward) {
+// Makes offset the next byte with the length bytes from it in the buffer
+// where they fit. Reading backward (the rows go towards the file's start)
+// a block is read that ends where those bytes end, so the rows before them,
+// read next, are in it too.
+void SeekBytes(uint64_t offset, uint32_t length, bool backward) {
   const uint32_t near = std::min(length, FileBufferSize);
   if (backward && !FileBufferHolds(offset, near)) {
     const uint64_t end = offset + near;
@@ -134,6 +135,11 @@ uint32_t ReadBytesAt(uint64_t offset, uint8_t* to, uint32_t length, bool backwar
     TakeFileRun(at, 1);  // the block read
   }
   SeekFile(offset);
+}
+
+// Copies length bytes from offset on; the number there was.
+uint32_t ReadBytesAt(uint64_t offset, uint8_t* to, uint32_t length, bool backward) {
+  SeekBytes(offset, length, backward);
   return CopyFileBytes(to, length);
 }
 
@@ -220,12 +226,11 @@ void IndexRleRows() {
 }
 
 // Decodes one row's codes from its start into Bmp.indices, up to the end of
-// the row, of the picture or of the file.
-void DecodeRleRow(const RleRowStart& start, bool backward) {
+// the row, of the picture or of the file; its codes end at most at end.
+void DecodeRleRow(const RleRowStart& start, uint64_t end, bool backward) {
   std::fill(Bmp.indices.begin(), Bmp.indices.end(), uint8_t{0});
-  uint8_t first = 0;
-  if (ReadBytesAt(start.offset, &first, 1, backward) == 0) return;
-  SeekFile(start.offset);
+  const uint64_t length = end > start.offset ? end - start.offset : 1;
+  SeekBytes(start.offset, static_cast<uint32_t>(std::min<uint64_t>(length, FileBufferSize)), backward);
   const bool four = Bmp.compression == CompressionRle4;
   uint32_t x = start.x;
   auto put = [&](uint32_t index) {
@@ -269,7 +274,14 @@ void ReadRleRows() {
       continue;
     }
     if (start.reached) {
-      DecodeRleRow(start, Bmp.bottomUp);
+      // Its codes end where the next row reached in the file begins.
+      uint64_t end = OtherPicture.FileBytes;
+      for (uint32_t r = fileRow + 1; r < Bmp.height; ++r) {
+        if (!Bmp.rleRows[r].reached) continue;
+        end = Bmp.rleRows[r].offset;
+        break;
+      }
+      DecodeRleRow(start, end, Bmp.bottomUp);
     } else {
       std::fill(Bmp.indices.begin(), Bmp.indices.end(), uint8_t{0});
     }
