@@ -68,7 +68,7 @@ DEB=$(basename "${debs[0]}")
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
 missing=
 # The C++ runtime is linked into the Release programs, so it is no dependency.
-for lib in libsdl2 libpng libc6; do
+for lib in libsdl2 libpng libjpeg62-turbo libwebp libc6; do
   case "$depends" in *"$lib"*) ;; *) missing="$missing $lib" ;; esac
 done
 if [ -z "$missing" ]; then

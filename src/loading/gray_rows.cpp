@@ -44,11 +44,16 @@ void PlaceStoreRow(GrayRowsState& g, uint32_t y, const uint8_t* grays, bool agai
     DrawPreviewRow(static_cast<int32_t>(y), grays, width, again);
   }
   MarkBytesRead(g);
+  // Note: after ESC nothing more is stored or shown, so the readers stop
+  // decoding at once (the GIF decoder goes on to its next clear code).
   if (EscPressedWhileLoading()) g.Stopped = true;
 }
 
 // The block row summed so far, averaged (the mean rounded down, as reduce
 // takes it) and stored as store row y.
+// Note: blocks start at the picture's first row and column (reduce starts
+// its blocks at column 1), and the blocks at the right and bottom edges
+// average the pixels they have, so every pixel of the file counts.
 void StoreBlockRow(GrayRowsState& g, uint32_t y) {
   const uint32_t k = g.Factor;
   const uint32_t width = static_cast<uint32_t>(View.PicWidth);

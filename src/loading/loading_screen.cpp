@@ -76,7 +76,10 @@ bool EscPressedWhileLoading() {
 void DrawPreviewRow(int32_t y, const uint8_t* grays, uint32_t count, bool again) {
   const int32_t left = LoadingScreen.PreviewLeft;
   if (y < 0 || y >= ScreenHeight || count == 0 || left >= ScreenWidth) return;
-  // Row 0 lies on the frame's top side, lit whatever the picture holds.
+  // Note: the preview only ever lit dots; a row a later pass gives again is
+  // cleared first, so the preview shows the last pass and not every pass
+  // laid over each other. Row 0 lies on the frame's top side, lit whatever
+  // the picture holds.
   if (again && y > 0) {
     const int64_t right = std::min<int64_t>(int64_t{left} + count - 1, ScreenWidth - 1);
     SetColor(0);

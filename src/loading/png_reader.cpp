@@ -85,6 +85,8 @@ bool PngReadInfo() {
   } else if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) {
     png_set_expand_gray_1_2_4_to_8(Png.png);
   }
+  // Note: a 16-bit sample becomes 0..255 rounded, as libpng's accurate
+  // scaling gives it, before the three are made gray.
   if (depth == 16) png_set_scale_16(Png.png);
   // Note: transparency is ignored, as for GIF89a: the alpha channel is
   // dropped and tRNS is not expanded, so a pixel shows its colour's gray.
