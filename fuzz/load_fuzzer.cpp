@@ -1,12 +1,21 @@
-// The loading fuzzer: every input is taken as a picture file and run through
+// The loading fuzzers: every input is taken as a picture file and run through
 // LoadGifPicture on the in-memory screen, from power-on state each time. A
 // fatal stop is a good answer; a crash, a sanitizer report, a hang, a key wait
 // or a broken store is a finding. Its backend is its own: no keys, no bell.
+// Built once a reader: DUOSCOPE_FUZZ_FORMAT names the format (a
+// PictureFormat; 0 is GIF, without --all-formats), and an input whose first
+// bytes name another format is passed over, so each target stays on its
+// reader.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "load_harness.h"
 #include "platform/backend.h"
+
+#ifndef DUOSCOPE_FUZZ_FORMAT
+#define DUOSCOPE_FUZZ_FORMAT 0
+#endif
 
 namespace {
 
@@ -33,8 +42,11 @@ constexpr Backend FuzzBackend = {"fuzz", Suits, Open, WaitForKey, Nothing, Nothi
 
 }  // namespace
 
+constexpr PictureFormat FuzzedFormat = static_cast<PictureFormat>(DUOSCOPE_FUZZ_FORMAT);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   UseBackend(&FuzzBackend);
+  Harness.allFormats = FuzzedFormat != PictureFormat::Unknown;
   if (!OpenLoadFolder(Harness)) Finding("cannot make a scratch folder in $TMPDIR or /tmp");
   std::atexit(RemoveFolder);
   if (!WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness))
@@ -43,6 +55,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (FuzzedFormat != PictureFormat::Unknown &&
+      DetectPictureFormat(data, static_cast<uint32_t>(std::min<size_t>(size, 64))) != FuzzedFormat)
+    return 0;
   if (!WriteLoadFile(Harness, data, size)) Finding("cannot write " + Harness.hostFile);
   if (LoadWrittenPicture(Harness) == LoadOutcome::Loaded) {
     const std::string fault = LoadFault();

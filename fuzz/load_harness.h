@@ -1,7 +1,7 @@
 // One picture file through the viewer's whole loading path, the way the main
 // loop runs it after the picker: every subsystem back to power-on, the bytes in
 // a file of a scratch folder, FileName and ShortName set as the picker sets
-// them, then LoadGifPicture. Shared by the fuzzer, the regression replay test
+// them (the host's --all-formats as the caller says), then LoadGifPicture. Shared by the fuzzer, the regression replay test
 // and the loading benchmark; the backend is the including program's own.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
 #include "loading/lzw_decoder.h"
+#include "loading/picture_formats.h"
 #include "loading/picture_store.h"
 #include "platform/dos_files.h"
 #include "platform/memory_pool.h"
@@ -32,6 +33,7 @@ struct LoadHarnessState {
   std::string hostFile;    // hostFolder/PICTURE.GIF
   std::string fileName;    // its full DOS path, as the picker returns it
   uint32_t memory = DefaultPoolBudget;
+  bool allFormats = false;  // the host's --all-formats: PNG, JPEG, WebP, BMP and GIF89a too
 };
 
 enum class LoadOutcome {
@@ -95,6 +97,7 @@ inline void ResetForLoad(const LoadHarnessState& harness) {
   Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
   Shell.FileName = harness.fileName;
   Shell.ShortName = LoadShortName;
+  Host.allFormats = harness.allFormats;
 }
 
 // Whether FileName, as ResetForLoad sets it, names the written file. Checked
@@ -133,6 +136,7 @@ inline std::string LoadFault() {
     static_cast<void>(ReadGray(static_cast<uint32_t>(needed - View.PicWidth - 1)));
   }
   if (Reader.File.fd >= 0) return "the file is still open after loading";
+  if (!PictureReadersIdle()) return "a decoding library's object is still held after loading";
   const uint32_t held = SaveBufferSize + static_cast<uint32_t>(pages) * PageSize;
   if (Pool.inUse != held)
     return "pool holds " + std::to_string(Pool.inUse) + " bytes, want " + std::to_string(held) +

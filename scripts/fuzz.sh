@@ -1,55 +1,90 @@
 #!/usr/bin/env bash
-# Builds the loading fuzzer with clang in build-fuzz and runs it for SECONDS
-# (default 120) from the sample pictures and the test corpus:
+# Builds the loading fuzzers with clang in build-fuzz and runs them for
+# SECONDS in all (default 120), one after the other: the GIF reader
+# (load_fuzzer) for two fifths of the time, the readers of PNG, JPEG, WebP
+# and BMP (--all-formats) for the rest, in equal parts:
 #   scripts/fuzz.sh [SECONDS]
-# The corpus grows in build-fuzz/fuzz-work, never in the repo. Every crash,
-# timeout or out-of-memory input is copied into fuzz/regressions/ and the
-# script then exits non-zero. FUZZ_JOBS sets the number of fuzzing processes
-# (default: the number of processors, at most 8).
+# Seeds: the sample pictures and the test corpus for GIF; for the others a
+# file of every kind made by make-format-pictures, and the test pictures
+# Debian's packages ship (libpng's pngtest.png). The corpora grow in
+# build-fuzz/fuzz-work, never in the repo. Every crash, timeout or
+# out-of-memory input is copied into fuzz/regressions/ and the script then
+# exits non-zero. FUZZ_JOBS sets the number of fuzzing processes (default:
+# the number of processors, at most 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake ninja-build clang libclang-rt-14-dev libpng-dev
+need_packages cmake ninja-build clang libclang-rt-14-dev pkg-config libpng-dev libjpeg62-turbo-dev libwebp-dev
 
 seconds="${1:-120}"
 jobs="${FUZZ_JOBS:-$(build_jobs)}"
 [ "$jobs" -gt 8 ] && jobs=8
+targets=(load_fuzzer png_fuzzer jpeg_fuzzer webp_fuzzer bmp_fuzzer)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDUOSCOPE_FUZZ=ON -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF -DDUOSCOPE_TERMINAL=OFF >/dev/null
-cmake --build build-fuzz --target load_fuzzer -j "$(build_jobs)"
+cmake --build build-fuzz --target "${targets[@]}" make-format-pictures -j "$(build_jobs)"
 
 work="$PWD/build-fuzz/fuzz-work"
-corpus="$work/corpus"
 findings="$work/findings"
 rm -rf "$findings"
-mkdir -p "$corpus" "$findings"
-# The fuzzer's scratch folders (its picture file, libFuzzer's fork files) go
-# into one folder of this run's own, a short path, removed at the end: the
-# processes still running when time is up leave theirs behind.
+mkdir -p "$findings"
+# The fuzzers' scratch folders (their picture file, libFuzzer's fork files)
+# go into one folder of this run's own, a short path, removed at the end:
+# the processes still running when time is up leave theirs behind.
 scratch=$(mktemp -d /tmp/dfXXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 shopt -s nullglob
-seeds=(samples/*.gif tests/fixtures/corpus/*.gif)
-[ ${#seeds[@]} -gt 0 ] && cp "${seeds[@]}" "$corpus/"
+made="$work/made"
+rm -rf "$made"
+mkdir -p "$made"
+build-fuzz/make-format-pictures "$made"
+for target in "${targets[@]}"; do mkdir -p "$work/corpus-$target"; done
+[ -d "$work/corpus" ] && cp -n "$work"/corpus/* "$work/corpus-load_fuzzer/" 2>/dev/null || true
+seed_gif=(samples/*.gif tests/fixtures/corpus/*.gif)
+seed_png=("$made"/*.png /usr/share/doc/libpng-dev/examples/*.png /usr/share/doc/libpng*/examples/*.png)
+seed_jpeg=("$made"/*.jpg)
+seed_webp=("$made"/*.webp)
+seed_bmp=("$made"/*.bmp)
+seed() {
+  local target=$1
+  shift
+  [ $# -gt 0 ] && cp "$@" "$work/corpus-$target/" 2>/dev/null || true
+  echo $#
+}
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
-echo "fuzzing the loader for $seconds s with $jobs processes, seeds: ${#seeds[@]}"
+gif_seconds=$((seconds * 2 / 5))
+[ "$gif_seconds" -lt 1 ] && gif_seconds=1
+other_seconds=$(((seconds - gif_seconds) / 4))
+[ "$other_seconds" -lt 1 ] && other_seconds=1
 status=0
-TMPDIR="$scratch" build-fuzz/fuzz/load_fuzzer -fork="$jobs" -max_total_time="$seconds" -max_len=65536 \
-  -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
-  "$corpus" >"$work/fuzz.log" 2>&1 || status=$?
-grep -E "^#[0-9]+: cov|INFO: fuzzed|stat::|DONE|ERROR|==ERROR|SUMMARY" "$work/fuzz.log" | tail -n 30 || true
+for target in "${targets[@]}"; do
+  case "$target" in
+    load_fuzzer) n=$(seed "$target" "${seed_gif[@]}"); t=$gif_seconds ;;
+    png_fuzzer) n=$(seed "$target" "${seed_png[@]}"); t=$other_seconds ;;
+    jpeg_fuzzer) n=$(seed "$target" "${seed_jpeg[@]}"); t=$other_seconds ;;
+    webp_fuzzer) n=$(seed "$target" "${seed_webp[@]}"); t=$other_seconds ;;
+    bmp_fuzzer) n=$(seed "$target" "${seed_bmp[@]}"); t=$other_seconds ;;
+  esac
+  echo "== $target for $t s with $jobs processes, seeds: $n"
+  target_status=0
+  TMPDIR="$scratch" build-fuzz/fuzz/"$target" -fork="$jobs" -max_total_time="$t" -max_len=65536 \
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/$target-" -print_final_stats=1 \
+    "$work/corpus-$target" >"$work/$target.log" 2>&1 || target_status=$?
+  grep -E "^#[0-9]+: cov|INFO: fuzzed|stat::|DONE|ERROR|==ERROR|SUMMARY" "$work/$target.log" | tail -n 12 || true
+  [ "$target_status" -ne 0 ] && status=$target_status
+done
 
 found=0
-for input in "$findings"/crash-* "$findings"/timeout-* "$findings"/oom-* "$findings"/leak-*; do
+for input in "$findings"/*crash-* "$findings"/*timeout-* "$findings"/*oom-* "$findings"/*leak-*; do
   cp "$input" fuzz/regressions/
   echo "finding kept: fuzz/regressions/$(basename "$input")"
   found=$((found + 1))
 done
 if [ "$found" -gt 0 ] || [ "$status" -ne 0 ]; then
-  echo "FAIL: the loading fuzzer found $found input(s) (status $status); log in $work/fuzz.log" >&2
+  echo "FAIL: the loading fuzzers found $found input(s) (status $status); logs in $work/*.log" >&2
   exit 1
 fi
 echo "PASS: no crash, timeout or out-of-memory input in $seconds s"

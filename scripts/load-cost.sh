@@ -36,7 +36,6 @@ for size in "${sizes[@]}"; do
 done
 sleep 3
 
-
 cd "$work"
 printf '| Picture | duoscope-headless DOWN ENTER | gif2rgb -1 -o /dev/null | Headless / gif2rgb | Headless VmHWM | gif2rgb VmHWM |\n'
 printf '|---|---:|---:|---:|---:|---:|\n'

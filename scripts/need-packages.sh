@@ -4,8 +4,9 @@
 
 # Every package a build needs, each named directly, as a brand-new Debian
 # system has none of them. libchafa-dev does not bring libglib2.0-dev,
-# though chafa's pkg-config file asks for glib-2.0.
-DUOSCOPE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev libchafa-dev libglib2.0-dev"
+# though chafa's pkg-config file asks for glib-2.0. libpng, libjpeg-turbo
+# and libwebp read the picture formats; libchafa draws the terminal.
+DUOSCOPE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libwebp-dev libchafa-dev libglib2.0-dev"
 # The window: SDL2 and Xlib.
 DUOSCOPE_WINDOW_PACKAGES="libsdl2-dev libx11-dev"
 DUOSCOPE_TEST_PACKAGES="libgtest-dev"

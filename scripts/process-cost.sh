@@ -1,4 +1,4 @@
-# Sourced by the scripts that time whole programs (load-cost.sh,
+# Sourced by the scripts that time whole programs (load-cost.sh, format-cost.sh,
 # start-cost.sh), after need-packages.sh: the packages and the Release build
 # of the programs in build-bench, and perf's task-clock in milliseconds.
 

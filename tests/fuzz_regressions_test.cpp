@@ -1,4 +1,4 @@
-// Replays every input the loading fuzzer has kept in fuzz/regressions/
+// Replays every input the loading fuzzers have kept in fuzz/regressions/
 // through the same loading path: each must come to a defined end (loaded, or
 // stopped by the viewer's own message) with the store consistent.
 #include <gtest/gtest.h>
@@ -51,13 +51,19 @@ TEST_F(FuzzRegressions, EveryKeptInputEndsInADefinedAnswer) {
     SCOPED_TRACE(input.filename().string());
     const std::string bytes = ReadFileBytes(input.string());
     ASSERT_TRUE(WriteLoadFile(harness, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    try {
-      if (LoadWrittenPicture(harness) == LoadOutcome::Loaded) {
-        EXPECT_EQ(LoadFault(), "") << "have a broken store after loading, want a consistent one";
+    // Each input as the GIF reader takes it, and with --all-formats, where
+    // the readers of the other formats take theirs.
+    for (const bool allFormats : {false, true}) {
+      SCOPED_TRACE(allFormats ? "with --all-formats" : "GIF only");
+      harness.allFormats = allFormats;
+      try {
+        if (LoadWrittenPicture(harness) == LoadOutcome::Loaded) {
+          EXPECT_EQ(LoadFault(), "") << "have a broken store after loading, want a consistent one";
+        }
+      } catch (const ScriptEnded&) {
+        // The script is empty, so a wait for a key ends it.
+        ADD_FAILURE() << "have a wait for a key while loading, want none";
       }
-    } catch (const ScriptEnded&) {
-      // The script is empty, so a wait for a key ends it.
-      ADD_FAILURE() << "have a wait for a key while loading, want none";
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "shell/banner.h"
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "picture_writer.h"
 #include "test_support.h"
 
 namespace {
@@ -489,12 +490,13 @@ TEST(HeadlessProgramTest, ScriptFromStandardInputWithSnapshotsInOut) {
 // --gif89a reaches the viewer from the command line. The file is the
 // one-pixel picture of the window test with the GIF89a signature: without
 // the option it is the system's fatal stop, with it the picture is held.
+const char OnePixelGif89a[] =
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
+
 TEST(HeadlessProgramTest, Gif89aOptionOpensGif89aFiles) {
   TempFolder work;
-  const char picture[] =
-      "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
-      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
-  work.Write("a.gif", std::string(picture, sizeof picture - 1));
+  work.Write("a.gif", std::string(OnePixelGif89a, sizeof OnePixelGif89a - 1));
 
   const ProgramRun refused = RunProgram(work, "-", "END ENTER @store refused ESC ESC");
   EXPECT_EQ(refused.status, 1) << refused.err;
@@ -505,6 +507,23 @@ TEST(HeadlessProgramTest, Gif89aOptionOpensGif89aFiles) {
   EXPECT_EQ(viewed.status, 0) << viewed.err;
   EXPECT_EQ(viewed.out, "snap viewed\nexit 0\n");
   EXPECT_TRUE(FileExists(work.File("viewed.pgm")));
+}
+
+// --all-formats reaches the viewer too, and takes GIF89a in: the same
+// picture, and beside it a PNG, which the picker lists only with the option.
+TEST(HeadlessProgramTest, AllFormatsOptionOpensOtherFormatsAndGif89a) {
+  TempFolder work;
+  work.Write("a.gif", std::string(OnePixelGif89a, sizeof OnePixelGif89a - 1));
+  work.Write("b.png", EncodePng(MakeSourcePicture(3, 2, 1), PngKind{}));
+
+  const ProgramRun gif = RunProgram(work, "--all-formats -", "DOWN ENTER @store gif ESC ESC");
+  EXPECT_EQ(gif.status, 0) << gif.err;
+  EXPECT_EQ(gif.out, "snap gif\nexit 0\n");
+  const ProgramRun png = RunProgram(work, "--all-formats -", "END ENTER @store png ESC ESC");
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(ReadFileBytes(work.File("png.pgm")).substr(0, 5), "P5\n3 ") << "the PNG's 3 columns held";
+  const ProgramRun without = RunProgram(work, "-", "END ENTER @store without ESC ESC");
+  EXPECT_EQ(without.out, "beep\nexit 1\n") << "END is the GIF89a file, the PNG not listed";
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(HostileInputTest, HeadlessRefusesScriptsThatNeverEnd) {
       {"a folder", Headless("."), "duoscope-headless: cannot read script .: not a file or a pipe\n"},
       {"control bytes in the options", Headless(Quote("--dir=\x1b[5m") + " ok.txt"),
        "duoscope-headless: unknown option --dir=\\x1B[5m; usage: duoscope-headless [--dir DIR] [--out DIR] "
-       "[--memory BYTES] [--trace] [--gif89a] SCRIPT\n"},
+       "[--memory BYTES] [--trace] [--gif89a] [--all-formats] SCRIPT\n"},
       {"control bytes in --memory", Headless("--memory " + Quote("1\a") + " ok.txt"),
        "duoscope-headless: --memory wants a number of bytes, not \"1\\x07\"\n"},
       {"control bytes in --dir", Headless("--dir " + Quote("no\x9bwhere") + " ok.txt"),

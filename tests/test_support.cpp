@@ -111,6 +111,7 @@ ScriptRun RunScript(const std::string& script, const std::string& dir, const std
   headless.memory = options.memory;
   headless.trace = options.trace;
   headless.gif89a = options.gif89a;
+  headless.allFormats = options.allFormats;
   headless.echo = false;
   run.result = RunHeadless(headless, steps);
   return run;

@@ -51,6 +51,7 @@ struct ScriptRunOptions {
   uint32_t memory = DefaultPoolBudget;
   bool trace = false;
   bool gif89a = false;
+  bool allFormats = false;
 };
 
 // Parses the script (a parse error fails the calling test and runs nothing)

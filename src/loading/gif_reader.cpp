@@ -3,6 +3,7 @@
 // descriptor, writes the picture's facts on the text screen, sizes the store,
 // brings up the loading screen and runs the decoder. Bytes come from a 32 KB
 // buffer, refilled block by block; past the end of the file they read as 0.
+// The readers of other formats take their bytes from the same buffer.
 //
 //   offset  size  field
 //   0       6     "GIF87a"
@@ -21,11 +22,13 @@
 //   then    1     LZW minimum code size, then the data sub-blocks
 #include "loading/gif_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "loading/loading_screen.h"
 #include "loading/lzw_decoder.h"
+#include "loading/picture_formats.h"
 #include "loading/picture_store.h"
 #include "platform/platform.h"
 #include "render/tone_curve.h"
@@ -58,6 +61,14 @@ void SkipSubBlocks() {
   }
 }
 
+// The next block of the file into the buffer, from ReadOffset on.
+void ReadNextBlock() {
+  GifReaderState& r = Reader;
+  r.BufferOffset = r.ReadOffset;
+  r.BytesInBuffer = DosReadBlock(r.File, r.FileBuffer, FileBufferSize);
+  r.ReadOffset += r.BytesInBuffer;
+}
+
 }  // namespace
 
 void ResetGifReader() {
@@ -78,9 +89,10 @@ uint8_t ReadFileByte() {
     } else if (DosEof(Reader.File)) {
       std::memset(Reader.FileBuffer, 0, FileBufferSize);
       Reader.BytesInBuffer = 0;
+      Reader.BufferOffset = Reader.ReadOffset;
     } else {
       // A short last block leaves the rest of the buffer as it was.
-      Reader.BytesInBuffer = DosReadBlock(Reader.File, Reader.FileBuffer, FileBufferSize);
+      ReadNextBlock();
     }
     Reader.BufferPos = 0;
   }
@@ -96,12 +108,64 @@ uint16_t ReadFileWord() {
   return static_cast<uint16_t>(low | (high << 8));
 }
 
+uint32_t TakeFileRun(const uint8_t*& at, uint32_t want) {
+  GifReaderState& r = Reader;
+  if (r.FileBuffer == nullptr || want == 0) return 0;
+  uint32_t next = static_cast<uint16_t>(r.BufferPos + 1);
+  if (next >= r.BytesInBuffer) {
+    if (DosEof(r.File)) return 0;
+    ReadNextBlock();
+    next = 0;
+    if (r.BytesInBuffer == 0) {
+      r.BufferPos = FileBufferSize - 1;
+      return 0;
+    }
+  }
+  const uint32_t n = std::min(want, r.BytesInBuffer - next);
+  at = r.FileBuffer + next;
+  r.BufferPos = static_cast<uint16_t>(next + n - 1);
+  return n;
+}
+
+uint64_t FileOffset() {
+  const GifReaderState& r = Reader;
+  const uint32_t next = static_cast<uint16_t>(r.BufferPos + 1);
+  return r.BufferOffset + std::min(next, r.BytesInBuffer);
+}
+
+bool FileBufferHolds(uint64_t offset, uint32_t length) {
+  const GifReaderState& r = Reader;
+  return r.FileBuffer != nullptr && offset >= r.BufferOffset &&
+         offset + length <= r.BufferOffset + r.BytesInBuffer;
+}
+
+void SeekFile(uint64_t offset) {
+  GifReaderState& r = Reader;
+  if (FileBufferHolds(offset, 1)) {
+    // Position 65535 stands before byte 0: the next byte is 0.
+    r.BufferPos = static_cast<uint16_t>(offset - r.BufferOffset - 1);
+    return;
+  }
+  DosSeek(r.File, offset);
+  const uint64_t size = DosFileSize(r.File);
+  r.ReadOffset = offset < size ? offset : size;
+  r.BufferOffset = r.ReadOffset;
+  r.BytesInBuffer = 0;
+  r.BufferPos = FileBufferSize - 1;
+}
+
+void StopNotGif87a() { FatalStop(Shell.FileName + ": not a GIF87a file."); }
+
 void OpenGifPicture() {
   // 1. Fresh sink and an empty buffer: the first read fills it.
   ResetPixelSink();
   Reader.BufferPos = 32767;
   Reader.BytesInBuffer = 0;
   Reader.BytesPastEnd = 0;
+  Reader.BufferOffset = 0;
+  Reader.ReadOffset = 0;
+  Reader.OtherFormat = PictureFormat::Unknown;
+  ClearDecodeFailure();
 
   // 2. The buffer and the file.
   Reader.FileBuffer = PoolAllocate(FileBufferSize);
@@ -124,10 +188,19 @@ void OpenGifPicture() {
   // first image, its extension blocks skipped like any others, transparency
   // ignored.
   const bool isGif89a = std::memcmp(signature, "GIF89a", 6) == 0;
-  const bool gif89a = Host.acceptGif89a && isGif89a;
+  const bool gif89a = (Host.acceptGif89a || Host.allFormats) && isGif89a;
   if (std::memcmp(signature, "GIF87a", 6) != 0 && !gif89a) {
-    HostReport.refusedGif89a = isGif89a;
-    FatalStop(Shell.FileName + ": not a GIF87a file.");
+    // Note: with the host's --all-formats a PNG, JPEG, WebP or BMP file,
+    // known by its first bytes, goes to its own reader, which starts again
+    // from the file's first byte (still in the buffer).
+    const PictureFormat format = Host.allFormats ? DetectPictureFormat(Reader.FileBuffer, Reader.BytesInBuffer)
+                                                 : PictureFormat::Unknown;
+    if (format == PictureFormat::Unknown) {
+      HostReport.refusedGif89a = isGif89a;
+      StopNotGif87a();
+    }
+    Reader.OtherFormat = format;
+    return;
   }
 
   // 5. The screen descriptor.
@@ -215,6 +288,10 @@ void CloseGifPicture() {
 
 void LoadGifPicture() {
   OpenGifPicture();
-  DecodeImageData();  // 15.
+  if (Reader.OtherFormat != PictureFormat::Unknown) {
+    LoadOtherPicture(Reader.OtherFormat);
+  } else {
+    DecodeImageData();  // 15.
+  }
   CloseGifPicture();
 }

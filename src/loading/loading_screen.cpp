@@ -8,6 +8,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "shell/view_state.h"
 
@@ -64,4 +65,27 @@ void MarkProgress(int32_t done, int32_t total) {
   const int32_t x32 = static_cast<int32_t>(static_cast<uint32_t>(quotient + 260));
   const int16_t x = static_cast<int16_t>(static_cast<uint16_t>(x32 & 0xFFFF));
   Line(x, View.StatusTop + 2, x, View.StatusTop + 9);
+}
+
+bool EscPressedWhileLoading() {
+  if (!KeyWaiting() || GetKey() != KeyEsc) return false;
+  Beep();
+  return true;
+}
+
+void DrawPreviewRow(int32_t y, const uint8_t* grays, uint32_t count, bool again) {
+  const int32_t left = LoadingScreen.PreviewLeft;
+  if (y < 0 || y >= ScreenHeight || count == 0 || left >= ScreenWidth) return;
+  // Note: the preview only ever lit dots; a row a later pass gives again is
+  // cleared first, so the preview shows the last pass and not every pass
+  // laid over each other. Row 0 lies on the frame's top side, lit whatever
+  // the picture holds.
+  if (again && y > 0) {
+    const int64_t right = std::min<int64_t>(int64_t{left} + count - 1, ScreenWidth - 1);
+    SetColor(0);
+    Line(left, y, static_cast<int>(right), y);
+    SetColor(1);
+    PutPixel(left, y, 1);  // the frame's left side
+  }
+  PutLightPixels(y, left, grays, count);
 }

@@ -16,7 +16,6 @@
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
 #include "loading/picture_store.h"
-#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "render/tone_curve.h"
 #include "shell/view_state.h"
@@ -80,10 +79,9 @@ bool RowStored(int16_t y) {
   PixelSinkState& sink = Sink;
   sink.RowsDone += 1;
   MarkProgress(sink.RowsDone, View.PicHeight);
-  if (KeyWaiting() && GetKey() == KeyEsc) {
+  if (EscPressedWhileLoading()) {
     sink.StopLoading = true;
     sink.StoreOpen = false;
-    Beep();
   }
   sink.x = 0;
   uint32_t row = static_cast<uint16_t>(sink.y);
@@ -128,18 +126,7 @@ void PlaceGrays(const uint8_t* grays, uint32_t count) {
   PixelSinkState& sink = Sink;
   const uint16_t x0 = static_cast<uint16_t>(sink.x);
   if (sink.StoreOpen) {
-    uint32_t index = Store.PixelIndex;
-    for (uint32_t at = 0; at < count;) {
-      uint8_t* const to = Store.PageTable[index >> 8] + (index & 255);
-      // Pages that lie one after another, as the pool hands them out, take
-      // one copy.
-      uint32_t run = static_cast<uint32_t>(PageSize) - (index & 255);
-      while (run < count - at && Store.PageTable[(index + run) >> 8] == to + run) run += PageSize;
-      run = std::min(run, count - at);
-      std::memcpy(to, grays + at, run);
-      at += run;
-      index += run;
-    }
+    WriteGrayRun(Store.PixelIndex, grays, count);
     // Screen x of the first pixel, not cut to 16 bits: points beyond the
     // screen's right edge are left out, as PutPixel leaves them out. (A
     // column past 32767 wraps to a negative x in EmitPixel's 16 bits and

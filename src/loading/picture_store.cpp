@@ -4,6 +4,7 @@
 // pages back when the main loop begins again.
 #include "loading/picture_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -93,4 +94,42 @@ void WriteGray(uint32_t pixelIndex, uint8_t gray) {
   if (static_cast<int32_t>(page) > Store.LastPage) return;
   uint8_t* bytes = Store.PageTable[page];
   if (bytes != nullptr) bytes[pixelIndex & 255] = gray;
+}
+
+void WriteGrayRun(uint32_t pixelIndex, const uint8_t* grays, uint32_t count) {
+  uint32_t index = pixelIndex;
+  for (uint32_t at = 0; at < count;) {
+    uint8_t* const to = Store.PageTable[index >> 8] + (index & 255);
+    uint32_t run = static_cast<uint32_t>(PageSize) - (index & 255);
+    while (run < count - at && Store.PageTable[(index + run) >> 8] == to + run) run += PageSize;
+    run = std::min(run, count - at);
+    std::memcpy(to, grays + at, run);
+    at += run;
+    index += run;
+  }
+}
+
+uint32_t PagesObtainable(uint32_t freeBytes) {
+  // Page i is taken while freeBytes - 256 i still exceeds the reserve.
+  if (freeBytes <= MemoryReserve) return 0;
+  const uint32_t pages = (freeBytes - MemoryReserve - 1) / PageSize + 1;
+  return std::min<uint32_t>(pages, MaxPages);
+}
+
+bool HeldWhole(uint32_t width, uint32_t height, uint32_t pagesObtainable) {
+  if (width == 0) return false;
+  const uint64_t wanted = ((uint64_t{width} * (uint64_t{height} + 1) + 1) >> 8) + 1;
+  const uint64_t bytes = std::min<uint64_t>(wanted, pagesObtainable) * PageSize;
+  return static_cast<int64_t>(bytes / width) - 1 >= static_cast<int64_t>(height);
+}
+
+void SizeStoreForWholePicture() {
+  // Note: the sizing holds one row less than the whole rows that fit, so a
+  // store sized for the picture alone misses its last row (a GIF's is
+  // decoded but not held); the readers of the other formats size it for
+  // one row more, and every row of the picture is held.
+  const int32_t height = View.PicHeight;
+  View.PicHeight = height + 1;
+  SizePictureStore();
+  View.PicHeight = height;
 }

@@ -1,6 +1,7 @@
 // The picker's listing: the frame and title bar below the banner, the folder
 // and file passes over the DOS directory services, the entry table and its
 // sort, and the 4 x 12 grid of cells written from the table.
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -124,11 +125,26 @@ void ReadEntries(PickerState& picker) {
   }
   const uint8_t everything = AttrReadOnly | AttrHidden | AttrSystem | AttrVolumeLabel |
                              AttrDirectory | AttrArchive;
-  for (int result = DosFindFirst(picker.Pattern, everything, search, name, attr);
+  // Note: with the host's --all-formats the file pass looks at every file
+  // and keeps, beside those the pattern matches, those whose host names end
+  // like a PNG, JPEG, WebP or BMP picture; the files are not opened.
+  const bool allFormats = Host.allFormats;
+  const std::string pattern = allFormats ? std::string("*.*") : picker.Pattern;
+  for (int result = DosFindFirst(pattern, everything, search, name, attr);
        result == DosOk; result = DosFindNext(search, name, attr)) {
     if (attr == AttrDirectory) continue;
+    if (allFormats && !DosWildcardMatch(picker.Pattern, name) && !HasPictureEnding(DosFoundHostName(search)))
+      continue;
     AddEntry(picker, LowerAscii(name), 'F');
   }
+}
+
+bool HasPictureEnding(const std::string& hostName) {
+  for (const char* ending : {".png", ".jpg", ".jpeg", ".jpe", ".webp", ".bmp"}) {
+    const size_t n = std::strlen(ending);
+    if (hostName.size() > n && LowerAscii(hostName.substr(hostName.size() - n)) == ending) return true;
+  }
+  return false;
 }
 
 void PlaceHighlight(PickerState& picker) {

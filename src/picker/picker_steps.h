@@ -21,6 +21,9 @@ bool EntryKeyLess(const PickerEntry& a, const PickerEntry& b);
 void SortEntries(PickerState& picker);
 // The folder pass and the file pass over the current folder.
 void ReadEntries(PickerState& picker);
+// Whether a host file name ends in .png, .jpg, .jpeg, .jpe, .webp or .bmp,
+// in any case: the pictures the file pass lists with --all-formats.
+bool HasPictureEnding(const std::string& hostName);
 // Current and Top for a fresh listing, on RememberedName when it is listed.
 void PlaceHighlight(PickerState& picker);
 // Frame, title, reading, sort and highlight for the folder named by Dir.

@@ -282,16 +282,17 @@ int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search
 
   // The name is matched first: a file pass over a large folder then asks the
   // host for the attributes of the matching entries only.
-  auto offer = [&](const std::string& dosName, uint8_t entryAttr) {
+  auto offer = [&](const std::string& dosName, uint8_t entryAttr, const std::string& hostName) {
     if ((entryAttr & SpecialAttrs & ~attrMask) != 0) return;
     search.names.push_back(dosName);
     search.attrs.push_back(entryAttr);
+    search.hostNames.push_back(hostName);
   };
   // Note: a folder that cannot be read lists as empty, keeping "." and ".."
   // where they belong, so the user can still leave it.
   if (hostDir != "/") {
-    if (DosWildcardMatch(wildcard, ".")) offer(".", AttrDirectory);
-    if (DosWildcardMatch(wildcard, "..")) offer("..", AttrDirectory);
+    if (DosWildcardMatch(wildcard, ".")) offer(".", AttrDirectory, std::string());
+    if (DosWildcardMatch(wildcard, "..")) offer("..", AttrDirectory, std::string());
   }
   KnownFolder fresh;
   HostPlace place;
@@ -299,7 +300,7 @@ int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search
   if (listing != nullptr && ReachHostFolder(hostDir, place))
     for (size_t i = 0; i < listing->hostNames.size(); ++i)
       if (DosWildcardMatch(wildcard, listing->dosNames[i]))
-        offer(listing->dosNames[i], HostAttribute(place, listing->hostNames[i]));
+        offer(listing->dosNames[i], HostAttribute(place, listing->hostNames[i]), listing->hostNames[i]);
   return DosFindNext(search, name, attr);
 }
 
@@ -310,6 +311,11 @@ int DosFindNext(DosSearch& search, std::string& name, uint8_t& attr) {
   attr = search.attrs[search.next];
   ++search.next;
   return DosOk;
+}
+
+std::string DosFoundHostName(const DosSearch& search) {
+  if (search.next == 0 || search.next > search.hostNames.size()) return std::string();
+  return search.hostNames[search.next - 1];
 }
 
 bool DosOpenFile(const std::string& path, DosFile& file) {
@@ -359,6 +365,21 @@ uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size) {
 }
 
 bool DosEof(const DosFile& file) { return file.fd < 0 || file.atEnd; }
+
+uint64_t DosFileSize(const DosFile& file) {
+  struct stat st {};
+  if (file.fd < 0 || fstat(file.fd, &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool DosSeek(DosFile& file, uint64_t offset) {
+  if (file.fd < 0) return false;
+  const uint64_t size = DosFileSize(file);
+  const uint64_t to = offset < size ? offset : size;
+  if (lseek(file.fd, static_cast<off_t>(to), SEEK_SET) < 0) return false;
+  file.atEnd = to >= size;
+  return true;
+}
 
 void DosClose(DosFile& file) {
   CloseFd(file.fd);

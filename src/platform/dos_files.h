@@ -52,8 +52,12 @@ bool DosChangeDir(const std::string& path);
 struct DosSearch {
   std::vector<std::string> names;
   std::vector<uint8_t> attrs;
+  std::vector<std::string> hostNames;  // the host's own name of each ("" for "." and "..")
   size_t next = 0;
 };
+// The host name of the result DosFindFirst or DosFindNext gave last; empty
+// for "." and "..", and before the first result.
+std::string DosFoundHostName(const DosSearch& search);
 // pattern: optional drive and folder, then an 8.3 wildcard name. Returns
 // DosOk with the first result, or DosNoMoreFiles / DosPathNotFound.
 int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search,
@@ -72,6 +76,10 @@ struct DosFile {
 bool DosOpenFile(const std::string& path, DosFile& file);
 uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size);
 bool DosEof(const DosFile& file);
+// The file's size in bytes (0 when it is not open), and a move of its read
+// position to offset (the end of the file at most; false when not open).
+uint64_t DosFileSize(const DosFile& file);
+bool DosSeek(DosFile& file, uint64_t offset);
 void DosClose(DosFile& file);
 
 // The DOS path of a host file, named as its folder lists it (an alias where

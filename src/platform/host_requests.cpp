@@ -1,5 +1,6 @@
 // What the host asks of the system: its command-line settings and a file to
-// open as if chosen. A request is taken only by the picker while it waits for
+// open as if chosen; and what the system tells it back: why a file of
+// another format could not be decoded. A request is taken only by the picker while it waits for
 // a key, so it can never cut into loading or viewing.
 #include "platform/host_requests.h"
 
@@ -48,4 +49,24 @@ bool WaitForKeyOrOpenRequest() {
   while (Keyboard.queue.empty() && HostRequests.openPath.empty()) CurrentBackend().WaitForKey();
   HostRequests.welcome = false;
   return HostRequests.openPath.empty();
+}
+
+void NoteDecodeFailure(std::string_view format, std::string_view reason) {
+  // Note: the reason is cut to a text of at most 255 characters, as every
+  // text of the system is; the host shows its unprintable bytes escaped.
+  constexpr size_t MaxReason = 255;
+  HostRequests.failure.format = std::string(format);
+  HostRequests.failure.reason = std::string(reason.substr(0, MaxReason));
+  HostRequests.failureNoted = true;
+}
+
+void ClearDecodeFailure() {
+  HostRequests.failureNoted = false;
+  HostRequests.failure = DecodeFailureNote{};
+}
+
+bool LastDecodeFailure(DecodeFailureNote& note) {
+  if (!HostRequests.failureNoted) return false;
+  note = HostRequests.failure;
+  return true;
 }

@@ -90,6 +90,9 @@ uint32_t PoolFreeBytes();
 // the system's own defaults stay fixed.
 struct HostSettings {
   bool acceptGif89a = false;  // the signature "GIF89a" is read like "GIF87a"
+  // PNG, JPEG, WebP and BMP files are read into the store too, and GIF89a
+  // as with acceptGif89a; the picker lists their host names beside *.gif.
+  bool allFormats = false;
 };
 extern HostSettings Host;
 
@@ -114,6 +117,20 @@ bool OpenRequestsWelcome();
 // The picker's wait: blocks (never spins) until a key waits or a request
 // has come; false when a request is there to take.
 bool WaitForKeyOrOpenRequest();
+
+// ---- What the system tells the host ------------------------------------------
+// Why a file of another format (PNG, JPEG, WebP, BMP) could not be decoded at
+// all, when the system answered it with its "not a GIF87a file." stop: the
+// format's name and the library's own words, for the host's one line on
+// stderr. Set just before that stop; cleared when the next file is opened.
+struct DecodeFailureNote {
+  std::string format;  // "PNG", "JPEG", "WebP" or "BMP"
+  std::string reason;  // at most 255 characters, as the library gave them
+};
+void NoteDecodeFailure(std::string_view format, std::string_view reason);
+void ClearDecodeFailure();
+// False when the last file opened was not refused that way.
+bool LastDecodeFailure(DecodeFailureNote& note);
 
 // ---- Ending the program ------------------------------------------------------
 // Thrown by StopProgram; only the program's main and the test harness catch it.

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: duoscope-headless [--dir DIR] [--out DIR] [--memory BYTES] [--trace] [--gif89a] SCRIPT";
+    "usage: duoscope-headless [--dir DIR] [--out DIR] [--memory BYTES] [--trace] [--gif89a] [--all-formats] SCRIPT";
 
 int UsageError(const std::string& message) {
   WriteMessage("duoscope-headless", message);
@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
       options.trace = true;
     } else if (arg == "--gif89a") {
       options.gif89a = true;
+    } else if (arg == "--all-formats") {
+      options.allFormats = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option " + arg + "; " + Usage);
     } else if (haveScript) {

@@ -7,6 +7,7 @@
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
 #include "loading/lzw_decoder.h"
+#include "loading/picture_formats.h"
 #include "loading/picture_store.h"
 #include "picker/file_picker.h"
 #include "platform/dos_files.h"
@@ -88,6 +89,7 @@ void ResetAllState() {
   ResetHistogram();
   ResetPictureStore();
   ResetGifReader();
+  ResetPictureReaders();
   ResetLzwDecoder();
   ResetPixelSink();
   ResetLoadingScreen();

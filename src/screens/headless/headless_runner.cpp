@@ -81,6 +81,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<Scr
   }
   ResetPool(options.memory);
   Host.acceptGif89a = options.gif89a;
+  Host.allFormats = options.allFormats;
 
   HeadlessResult result;
   try {

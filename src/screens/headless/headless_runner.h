@@ -25,6 +25,7 @@ struct HeadlessOptions {
   uint32_t memory = DefaultPoolBudget;
   bool trace = false;
   bool gif89a = false;  // GIF89a files are read like GIF87a files
+  bool allFormats = false;  // PNG, JPEG, WebP and BMP too (and GIF89a)
   bool echo = true;  // print the transcript on stdout and errors on stderr
 };
 

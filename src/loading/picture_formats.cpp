@@ -1,0 +1,173 @@
+// The other picture formats: which one a file's first bytes name, the rules
+// every reader keeps (size limits, the factor that makes a picture fit the
+// store, the facts lines, the stops) and the hand-over from LoadGifPicture
+// to the format's own reader.
+//
+//   format  first bytes
+//   PNG     89 50 4E 47 0D 0A 1A 0A
+//   JPEG    FF D8 FF
+//   WebP    "RIFF", 4 bytes of size, "WEBP"
+//   BMP     "BM", 12 bytes, then a header size of 12, 40, 52, 56, 64, 108 or 124
+#include "loading/picture_formats.h"
+
+#include <cstring>
+
+#include "loading/format_readers.h"
+#include "loading/gif_reader.h"
+#include "loading/gray_rows.h"
+#include "loading/loading_screen.h"
+#include "loading/picture_store.h"
+#include "platform/platform.h"
+#include "shell/banner.h"
+#include "shell/view_state.h"
+
+OtherPictureState OtherPicture;
+
+namespace {
+
+bool StartsWith(const uint8_t* bytes, uint32_t count, uint32_t at, std::string_view text) {
+  return count >= at + text.size() && std::memcmp(bytes + at, text.data(), text.size()) == 0;
+}
+
+bool KnownBmpHeaderSize(uint32_t size) {
+  for (uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+    if (size == known) return true;
+  return false;
+}
+
+// Row 9 of the facts: the format and kind, and the reduction.
+void WriteFormatLine() {
+  WriteText(' ');
+  WriteText(OtherPicture.Kind);
+  if (OtherPicture.Factor > 1) {
+    WriteText(", reduced 1/");
+    WriteText(std::to_string(OtherPicture.Factor));
+    WriteText(" to fit");
+  }
+  WriteLine();
+}
+
+}  // namespace
+
+PictureFormat DetectPictureFormat(const uint8_t* bytes, uint32_t count) {
+  if (bytes == nullptr) return PictureFormat::Unknown;
+  if (StartsWith(bytes, count, 0, "\x89PNG\r\n\x1A\n")) return PictureFormat::Png;
+  if (StartsWith(bytes, count, 0, "\xFF\xD8\xFF")) return PictureFormat::Jpeg;
+  if (StartsWith(bytes, count, 0, "RIFF") && StartsWith(bytes, count, 8, "WEBP")) return PictureFormat::WebP;
+  // Note: "BM" alone is two letters any text may begin with; the size of the
+  // header after the file header must be one a BMP has as well.
+  if (StartsWith(bytes, count, 0, "BM") && count >= 18) {
+    const uint32_t size = bytes[14] | (bytes[15] << 8) | (bytes[16] << 16) | (uint32_t{bytes[17]} << 24);
+    if (KnownBmpHeaderSize(size)) return PictureFormat::Bmp;
+  }
+  return PictureFormat::Unknown;
+}
+
+std::string_view FormatName(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Png: return "PNG";
+    case PictureFormat::Jpeg: return "JPEG";
+    case PictureFormat::WebP: return "WebP";
+    case PictureFormat::Bmp: return "BMP";
+    case PictureFormat::Unknown: break;
+  }
+  return "GIF";
+}
+
+bool SizeRefused(uint64_t width, uint64_t height) {
+  return width > MaxPictureSide || height > MaxPictureSide || width * height > MaxPicturePixels;
+}
+
+uint32_t ReducedSide(uint32_t side, uint32_t factor) {
+  return factor == 0 ? side : static_cast<uint32_t>((uint64_t{side} + factor - 1) / factor);
+}
+
+uint32_t ReduceFactorToFit(uint32_t width, uint32_t height, uint32_t pages) {
+  if (width == 0 || height == 0) return 1;
+  // Note: the factors are tried from 1 up, so the first that fits is the
+  // smallest; a picture one pixel across and down is held by one page, so
+  // past the larger side no factor can help.
+  const uint32_t largest = width > height ? width : height;
+  for (uint32_t k = 1; k <= largest; ++k) {
+    if (HeldWhole(ReducedSide(width, k), ReducedSide(height, k), pages)) return k;
+  }
+  return 0;
+}
+
+void ResetPictureReaders() {
+  ResetPngReader();
+  ResetJpegReader();
+  ResetWebpReader();
+  ResetBmpReader();
+  ResetGrayRows();
+  OtherPicture = OtherPictureState{};
+}
+
+bool PictureReadersIdle() { return PngReaderIdle() && JpegReaderIdle() && WebpReaderIdle(); }
+
+void StopUndecodable(std::string_view reason) {
+  NoteDecodeFailure(FormatName(OtherPicture.Format), reason);
+  StopNotGif87a();
+}
+
+void RefuseAbsurdSize(uint64_t width, uint64_t height) {
+  if (SizeRefused(width, height)) StopForMemory();
+}
+
+uint32_t PagesForPicture() { return PagesObtainable(PoolFreeBytes()); }
+
+void BeginOtherPicture(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sinkFactor, uint16_t colorCount) {
+  View.PicWidth = static_cast<int32_t>(ReducedSide(sourceWidth, sinkFactor));
+  View.PicHeight = static_cast<int32_t>(ReducedSide(sourceHeight, sinkFactor));
+  View.ColorCount = colorCount;
+
+  // The facts, as the GIF reader writes them, with the format on row 9:
+  // the size is the one the file declares, before any reduction.
+  CursorTo(1, 7);
+  WriteText(Shell.FileName);
+  WriteLine();
+  WriteText(' ');
+  WriteNumber(static_cast<int32_t>(OtherPicture.FileWidth));
+  WriteText("x");
+  WriteNumber(static_cast<int32_t>(OtherPicture.FileHeight));
+  WriteText("  ");
+  WriteNumber(View.ColorCount);
+  WriteText(" colors");
+  WriteLine();
+  WriteFormatLine();
+  CursorTo(15, 10);
+  WriteText(std::to_string(PoolFreeBytes()));
+  WriteText(" bytes free");
+  WriteLine();
+
+  SizeStoreForWholePicture();
+  ShowLoadingScreen();
+  StartGrayRows(sourceWidth, sourceHeight, sinkFactor);
+}
+
+void LoadOtherPicture(PictureFormat format) {
+  OtherPicture = OtherPictureState{};
+  OtherPicture.Format = format;
+  OtherPicture.FileBytes = DosFileSize(Reader.File);
+  // Every reader starts at the file's first byte.
+  SeekFile(0);
+  switch (format) {
+    case PictureFormat::Png: LoadPngPicture(); break;
+    case PictureFormat::Jpeg: LoadJpegPicture(); break;
+    case PictureFormat::WebP: LoadWebpPicture(); break;
+    case PictureFormat::Bmp: LoadBmpPicture(); break;
+    case PictureFormat::Unknown: StopNotGif87a();
+  }
+}
+
+uint32_t CopyFileBytes(uint8_t* to, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    const uint8_t* at = nullptr;
+    const uint32_t n = TakeFileRun(at, count - done);
+    if (n == 0) break;
+    std::memcpy(to + done, at, n);
+    done += n;
+  }
+  return done;
+}

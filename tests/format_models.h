@@ -1,0 +1,27 @@
+// Independent decodes of PNG, JPEG and WebP files for the tests, through
+// the libraries' high-level calls (png_read_png, libjpeg's memory source
+// with its default settings, WebPDecodeRGB and the demuxer's first frame),
+// each pixel made gray as (r + g + b) div 3; and the block mean the viewer
+// reduces by. None of the viewer's own code runs here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GrayPicture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> grays;  // row-major
+};
+
+// False with a reason when the library refuses the file.
+bool ModelPng(const std::string& bytes, GrayPicture& picture, std::string& error);
+// scaleDenominator: 1, 2, 4 or 8, libjpeg's own DCT scaling.
+bool ModelJpeg(const std::string& bytes, unsigned scaleDenominator, GrayPicture& picture, std::string& error);
+bool ModelWebp(const std::string& bytes, GrayPicture& picture, std::string& error);
+// Any of the three, by the file's first bytes.
+bool ModelPicture(const std::string& bytes, GrayPicture& picture, std::string& error);
+
+// Blocks of factor x factor (part blocks at the right and bottom edges)
+// replaced by their mean, rounded down.
+GrayPicture BlockMeans(const GrayPicture& picture, uint32_t factor);
