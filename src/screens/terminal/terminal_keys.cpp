@@ -8,15 +8,12 @@
 
 #include <cstdlib>
 
+#include "host/pc_keys.h"
 #include "platform/key_codes.h"
 
 namespace {
 
 constexpr uint8_t Esc = 0x1b;
-
-// The PC scan code of each letter key, A to Z, by its place on the keyboard.
-constexpr uint8_t LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 enum Modifier : uint8_t { Plain = 0, Shift = 1, Alt = 2, Ctrl = 4 };
 
@@ -30,41 +27,33 @@ void PushExtended(std::vector<uint8_t>& keys, uint8_t scan) {
   keys.push_back(scan);
 }
 
-// A cursor-block key with modifiers, as the PC gives it: Alt gives nothing,
-// Ctrl the PC's Ctrl codes where it has them, Shift the plain key.
-void PushCursorKey(std::vector<uint8_t>& keys, uint8_t scan, uint8_t mods) {
-  if (mods & Alt) return;
-  if (mods & Ctrl) {
-    switch (scan) {
-      case ScanLeft: PushExtended(keys, 115); break;
-      case ScanRight: PushExtended(keys, 116); break;
-      case ScanEnd: PushExtended(keys, 117); break;
-      case ScanPgDn: PushExtended(keys, 118); break;
-      case ScanHome: PushExtended(keys, 119); break;
-      case ScanPgUp: PushExtended(keys, 132); break;
-      default: break;  // the PC has no Ctrl code for Up, Down, Ins, Del
-    }
-    return;
-  }
-  PushExtended(keys, scan);
+// The PC's code for a host key with the sequence's modifiers, if it has one.
+void PushHostKey(std::vector<uint8_t>& keys, KeyPress press, uint8_t mods) {
+  press.shift = (mods & Shift) != 0;
+  press.alt = (mods & Alt) != 0;
+  press.ctrl = (mods & Ctrl) != 0;
+  const PcKey pc = PcKeyFor(press);
+  if (pc.kind == PcKeyKind::Character) keys.push_back(pc.code);
+  if (pc.kind == PcKeyKind::Extended) PushExtended(keys, pc.code);
 }
 
-// F1..F10 (n 1..10) with modifiers: 59.., Shift 84.., Ctrl 94.., Alt 104..
+void PushCursorKey(std::vector<uint8_t>& keys, HostKey key, uint8_t mods) { PushHostKey(keys, {key}, mods); }
+
+// F1..F10 (n 1..10) with modifiers; F11 and F12 give nothing on the PC.
 void PushFunctionKey(std::vector<uint8_t>& keys, int n, uint8_t mods) {
-  if (n < 1 || n > 10) return;  // F11 and F12 give nothing on the PC
-  const int base = (mods & Alt) ? 104 : (mods & Ctrl) ? 94 : (mods & Shift) ? 84 : ScanF1;
-  PushExtended(keys, static_cast<uint8_t>(base + n - 1));
+  if (n < 1 || n > 12) return;
+  PushHostKey(keys, {static_cast<HostKey>(static_cast<int>(HostKey::F1) + n - 1)}, mods);
 }
 
 // The final letter of CSI or SS3 sequences for the cursor keys and F1..F4.
 bool PushLetterKey(std::vector<uint8_t>& keys, char letter, uint8_t mods) {
   switch (letter) {
-    case 'A': PushCursorKey(keys, ScanUp, mods); return true;
-    case 'B': PushCursorKey(keys, ScanDown, mods); return true;
-    case 'C': PushCursorKey(keys, ScanRight, mods); return true;
-    case 'D': PushCursorKey(keys, ScanLeft, mods); return true;
-    case 'H': PushCursorKey(keys, ScanHome, mods); return true;
-    case 'F': PushCursorKey(keys, ScanEnd, mods); return true;
+    case 'A': PushCursorKey(keys, HostKey::Up, mods); return true;
+    case 'B': PushCursorKey(keys, HostKey::Down, mods); return true;
+    case 'C': PushCursorKey(keys, HostKey::Right, mods); return true;
+    case 'D': PushCursorKey(keys, HostKey::Left, mods); return true;
+    case 'H': PushCursorKey(keys, HostKey::Home, mods); return true;
+    case 'F': PushCursorKey(keys, HostKey::End, mods); return true;
     case 'E': return true;  // the keypad's middle key: nothing on the PC
     case 'P': PushFunctionKey(keys, 1, mods); return true;
     case 'Q': PushFunctionKey(keys, 2, mods); return true;
@@ -77,12 +66,12 @@ bool PushLetterKey(std::vector<uint8_t>& keys, char letter, uint8_t mods) {
 // "ESC [ n ~": the VT220 keys.
 void PushTildeKey(std::vector<uint8_t>& keys, int n, uint8_t mods) {
   switch (n) {
-    case 1: case 7: PushCursorKey(keys, ScanHome, mods); break;
-    case 2: PushCursorKey(keys, ScanIns, mods); break;
-    case 3: PushCursorKey(keys, ScanDel, mods); break;
-    case 4: case 8: PushCursorKey(keys, ScanEnd, mods); break;
-    case 5: PushCursorKey(keys, ScanPgUp, mods); break;
-    case 6: PushCursorKey(keys, ScanPgDn, mods); break;
+    case 1: case 7: PushCursorKey(keys, HostKey::Home, mods); break;
+    case 2: PushCursorKey(keys, HostKey::Insert, mods); break;
+    case 3: PushCursorKey(keys, HostKey::Delete, mods); break;
+    case 4: case 8: PushCursorKey(keys, HostKey::End, mods); break;
+    case 5: PushCursorKey(keys, HostKey::PageUp, mods); break;
+    case 6: PushCursorKey(keys, HostKey::PageDown, mods); break;
     case 11: case 12: case 13: case 14: case 15: PushFunctionKey(keys, n - 10, mods); break;
     case 17: case 18: case 19: case 20: case 21: PushFunctionKey(keys, n - 11, mods); break;
     default: break;
@@ -105,12 +94,14 @@ void PushMouse(std::vector<uint8_t>& keys, int button) {
 // Alt with a key, as ESC and the key: letters and digits give the PC's Alt
 // scan codes; other keys have none.
 void PushAltKey(std::vector<uint8_t>& keys, uint8_t c) {
-  if (c >= 'a' && c <= 'z') PushExtended(keys, LetterScan[c - 'a']);
-  else if (c >= 'A' && c <= 'Z') PushExtended(keys, LetterScan[c - 'A']);
-  else if (c >= '1' && c <= '9') PushExtended(keys, static_cast<uint8_t>(120 + c - '1'));
-  else if (c == '0') PushExtended(keys, 129);
-  else if (c == '-') PushExtended(keys, 130);
-  else if (c == '=') PushExtended(keys, 131);
+  KeyPress press;
+  if (c >= 'a' && c <= 'z') press = {HostKey::Letter, static_cast<char>(c)};
+  else if (c >= 'A' && c <= 'Z') press = {HostKey::Letter, static_cast<char>(c - 'A' + 'a')};
+  else if (c >= '0' && c <= '9') press = {HostKey::Digit, static_cast<char>(c)};
+  else if (c == '-') press = {HostKey::Minus};
+  else if (c == '=') press = {HostKey::Equals};
+  else return;
+  PushHostKey(keys, press, Alt);
 }
 
 // A key that is a single byte.

@@ -35,6 +35,14 @@ bool DatabaseSaysSixel() {
   return sixel;
 }
 
+// Whether rest, cut off by the end of what has come so far, may still grow
+// into an answer: "\x1b", "\x1b[", "\x1b[6", "\x1b_" and the like.
+bool MayBecomeAnswer(std::string_view rest) {
+  for (std::string_view start : {"\x1b_G", "\x1b[?", "\x1b[6;"})
+    if (rest.size() < start.size() && start.compare(0, rest.size(), rest) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 TerminalEnvironment ReadTerminalEnvironment() {
@@ -45,6 +53,9 @@ void TakeAnswers(std::string& input, QueryAnswers& answers, std::string& typed) 
   size_t i = 0;
   while (i < input.size()) {
     const std::string_view rest = std::string_view(input).substr(i);
+    // Note: an answer split by the read is kept for the bytes that finish
+    // it, never typed half.
+    if (MayBecomeAnswer(rest)) break;
     if (StartsWith(rest, "\x1b_G")) {
       const size_t end = rest.find("\x1b\\");
       if (end == std::string_view::npos) break;

@@ -139,7 +139,7 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
     Window.dropText = true;
     return;
   }
-  const PcKey pc = MapKeyDown(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
+  const PcKey pc = PcKeyFor(KeyPressOf(key.keysym.scancode, key.keysym.sym, key.keysym.mod));
   Window.dropText = pc.kind != PcKeyKind::FromText;
   if (pc.kind == PcKeyKind::Character) TypeKey(pc.code);
   if (pc.kind == PcKeyKind::Extended) TypeExtendedKey(pc.code);
