@@ -12,7 +12,7 @@
 # Arguments after the names go to every benchmark run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
+. scripts/lib.sh
 
 names=()
 while [ $# -gt 0 ]; do
@@ -36,9 +36,8 @@ need_packages "${packages[@]}"
 # changing /tmp, the file layer would list it again at every open.
 mkdir -p build-bench/scratch
 export TMPDIR="${TMPDIR:-$PWD/build-bench/scratch}"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON \
-  -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF >/dev/null
-cmake --build build-bench --target "${targets[@]}" -j "$(build_jobs)"
+configure bench
+build bench "${targets[@]}"
 for target in "${targets[@]}"; do
   echo
   echo "==== $target"

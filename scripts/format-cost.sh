@@ -21,12 +21,12 @@
 # HEADLESS=path measures another build of duoscope-headless instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
-. scripts/process-cost.sh
-need_process_cost_packages libjpeg-turbo-progs netpbm webp
+. scripts/lib.sh
+need_timing_packages libjpeg-turbo-progs netpbm webp
 
 rounds="${1:-15}"
-build_release_programs duoscope-headless make-format-pictures
+configure bench
+build bench duoscope-headless make-format-pictures >/dev/null
 headless="${HEADLESS:-$PWD/build-bench/duoscope-headless}"
 
 work="$PWD/build-bench/format-cost"

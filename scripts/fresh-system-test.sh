@@ -25,8 +25,7 @@
 set -u
 cd "$(dirname "$0")/.."
 SOURCE=$PWD
-. scripts/need-packages.sh
-. scripts/x-test-support.sh
+. scripts/lib.sh
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "FAIL: the fresh-system test makes Debian roots: run it as root"
@@ -36,10 +35,8 @@ need_packages debootstrap xvfb xdotool lintian appstream desktop-file-utils git
 
 SUITE=bookworm
 CACHE=${DUOSCOPE_ROOT_CACHE:-/var/cache/duoscope/fresh-roots}
-WORK=$(mktemp -d /var/tmp/duoscope-fresh.XXXXXX)
 MOUNTS=()   # mount points, in the order they were made
 ROOTS=()    # root folders to remove
-XVFB_PID=
 APP_PID=
 
 # Everything started inside a root is ended, every bind undone (the last
@@ -60,19 +57,12 @@ cleanup() {
     rm -rf --one-file-system "$root"
   done
   ROOTS=()
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf --one-file-system "$WORK"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-stop() {
-  echo "FAIL: $*"
-  echo "FAIL: fresh-system test"
-  exit 1
-}
+scratch_folder /var/tmp/duoscope-fresh.XXXXXX
+WORK=$SCRATCH
+# After the scratch folder's removal is registered, so that it runs first:
+# the roots inside it are unmounted before anything is removed.
+at_exit cleanup
 
 # The Debian mirror this machine's apt uses, read off its own sources: the
 # first URI that serves the suite.

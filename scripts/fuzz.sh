@@ -13,7 +13,7 @@
 # the number of processors, at most 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
+. scripts/lib.sh
 need_packages cmake ninja-build clang libclang-rt-14-dev pkg-config libpng-dev libjpeg62-turbo-dev libwebp-dev
 
 seconds="${1:-120}"
@@ -21,9 +21,8 @@ jobs="${FUZZ_JOBS:-$(build_jobs)}"
 [ "$jobs" -gt 8 ] && jobs=8
 targets=(load_fuzzer png_fuzzer jpeg_fuzzer webp_fuzzer bmp_fuzzer)
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDUOSCOPE_FUZZ=ON -DDUOSCOPE_TESTS=OFF -DDUOSCOPE_WINDOW=OFF -DDUOSCOPE_TERMINAL=OFF >/dev/null
-cmake --build build-fuzz --target "${targets[@]}" make-format-pictures -j "$(build_jobs)"
+configure fuzz
+build fuzz "${targets[@]}" make-format-pictures
 
 work="$PWD/build-fuzz/fuzz-work"
 findings="$work/findings"
@@ -32,8 +31,8 @@ mkdir -p "$findings"
 # The fuzzers' scratch folders (their picture file, libFuzzer's fork files)
 # go into one folder of this run's own, a short path, removed at the end:
 # the processes still running when time is up leave theirs behind.
-scratch=$(mktemp -d /tmp/dfXXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+scratch_folder /tmp/dfXXXXXX
+scratch=$SCRATCH
 shopt -s nullglob
 made="$work/made"
 rm -rf "$made"

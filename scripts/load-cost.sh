@@ -16,12 +16,12 @@
 # HEADLESS=path measures another build of duoscope-headless instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
-. scripts/process-cost.sh
-need_process_cost_packages time
+. scripts/lib.sh
+need_timing_packages time
 
 rounds="${1:-20}"
-build_release_programs duoscope-headless bench-pictures
+configure bench
+build bench duoscope-headless bench-pictures >/dev/null
 headless="${HEADLESS:-$PWD/build-bench/duoscope-headless}"
 
 work="$PWD/build-bench/load-cost"

@@ -11,7 +11,7 @@
 # ImageMagick; run this again only to change them, and look at the result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
+. scripts/lib.sh
 need_packages imagemagick
 
 BUILD_DIR=${1:-build}
@@ -20,8 +20,8 @@ if [ ! -x "$HEADLESS" ]; then
   echo "no program at $HEADLESS (build it first: cmake --build $BUILD_DIR --target duoscope-headless)" >&2
   exit 1
 fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+scratch_folder
+WORK=$SCRATCH
 
 # spheres.gif is the last file of samples/. R halves it to 320 x 240; five
 # steps right and one down put the mirror ball near the middle of the screen.

@@ -3,9 +3,9 @@
 # screenshot (PrtSc) lands in samples/, where git ignores it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
+. scripts/lib.sh
 need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_WINDOW_PACKAGES $DUOSCOPE_TEST_PACKAGES
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUOSCOPE_WINDOW=ON
-cmake --build build --target duoscope -j "$(build_jobs)"
+configure run
+build run duoscope
 cd samples
 exec ../build/duoscope

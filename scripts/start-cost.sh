@@ -21,12 +21,12 @@
 # System calls are counted by strace -f -c, page faults by perf, once each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
-. scripts/process-cost.sh
-need_process_cost_packages strace
+. scripts/lib.sh
+need_timing_packages strace
 
 rounds="${1:-20}"
-build_release_programs duoscope-headless bench-pictures
+configure bench
+build bench duoscope-headless bench-pictures >/dev/null
 after="$PWD/build-bench/duoscope-headless"
 before="${BEFORE:-}"
 
@@ -42,7 +42,7 @@ echo "ESC" >"$work/esc.txt"
 echo "DOWN ENTER" >"$work/load.txt"
 out="$work/out"
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then out=$(mktemp -d /dev/shm/duoscope-start-cost.XXXXXX); fi
-trap 'rm -rf "$out"' EXIT
+at_exit "rm -rf '$out'"
 sleep 3
 
 syscalls() { strace -f -c -o strace.txt "$@" >/dev/null 2>&1; awk '/total/ { print $4 }' strace.txt; }

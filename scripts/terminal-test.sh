@@ -14,7 +14,7 @@ set -u
 
 BUILD_DIR=${1:-build}
 EXE="$BUILD_DIR/duoscope"
-. "$(dirname "$0")/x-test-support.sh"
+. "$(dirname "$0")/lib.sh"
 need_program "$EXE" Xvfb xterm xdotool import identify convert
 EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
 SHOTS=$(cd "$BUILD_DIR" && pwd)/terminal-test
@@ -22,15 +22,8 @@ SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
 
-WORK=$(mktemp -d /tmp/dtXXXXXX)
-XVFB_PID=
-XTERM_PID=
-cleanup() {
-  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+scratch_folder /tmp/dtXXXXXX
+WORK=$SCRATCH
 mkdir -p "$WORK/pics"
 cp "$SOURCE/samples/spheres.gif" "$SOURCE/samples/drawing.gif" "$WORK/pics/"
 
@@ -50,6 +43,7 @@ EOF
 xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
   -geometry 100x36 -e bash "$WORK/inside.sh" &
 XTERM_PID=$!
+kill_at_exit "$XTERM_PID"
 
 WINDOW=
 for _ in $(seq 100); do
@@ -63,16 +57,7 @@ if [ -z "$WINDOW" ]; then
 fi
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null
 
-# Waits until the terminal's title is $1.
-wait_title() {
-  for _ in $(seq 100); do
-    [ "$(xdotool getwindowname "$WINDOW" 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-if wait_title "Duoscope - C:$(echo "$WORK/pics" | tr 'a-z/' 'A-Z\\')"; then
+if wait_title "$WINDOW" "Duoscope - C:$(echo "$WORK/pics" | tr 'a-z/' 'A-Z\\')"; then
   pass "the terminal's title names the picker's folder"
 else
   fail "the terminal's title is \"$(xdotool getwindowname "$WINDOW")\""
@@ -87,7 +72,7 @@ else
 fi
 
 xdotool key End Return
-wait_title "Duoscope - SPHERES.GIF" || fail "viewing: the title does not name the picture"
+wait_title "$WINDOW" "Duoscope - SPHERES.GIF" || fail "viewing: the title does not name the picture"
 sleep 1.5
 import -window "$WINDOW" "$SHOTS/viewing.png"
 colours=$(identify -format '%k' "$SHOTS/viewing.png")

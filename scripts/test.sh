@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Builds Duoscope with its tests and runs them. Pass a build folder and extra
-# CMake options to build another flavour, e.g. the sanitizer build:
-#   scripts/test.sh build-asan -DDUOSCOPE_SANITIZE=ON
+# Builds Duoscope with its tests and runs them. A preset of CMakePresets.json
+# builds another flavour, e.g. the sanitizer build:
+#   scripts/test.sh asan
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
+. scripts/lib.sh
 need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_TEST_PACKAGES
-builddir="${1:-build}"
-shift || true
-configure "$builddir" -DDUOSCOPE_WINDOW=OFF "$@"
-cmake --build "$builddir" -j "$(build_jobs)"
-cd "$builddir"
+preset="${1:-tests}"
+configure "$preset"
+build "$preset"
+cd "$(preset_dir "$preset")"
 ctest --output-on-failure -j "$(build_jobs)"

@@ -20,32 +20,23 @@
 # Prints medians and the window's added CPU over the headless load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need-packages.sh
+. scripts/lib.sh
 need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_WINDOW_PACKAGES libbenchmark-dev xvfb xdotool linux-perf
 
 runs="${1:-5}"
-cmake -S . -B build-cost -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUOSCOPE_BENCH=ON -DDUOSCOPE_TESTS=OFF \
-  -DDUOSCOPE_WINDOW=ON >/dev/null
-cmake --build build-cost --target duoscope duoscope-headless bench-pictures -j "$(build_jobs)" >/dev/null
+configure cost
+build cost duoscope duoscope-headless bench-pictures >/dev/null
 
 exe="$PWD/build-cost/duoscope"
-work=$(mktemp -d /tmp/dcXXXXXX)
-xvfb=
+scratch_folder /tmp/dcXXXXXX
+work=$SCRATCH
 app=
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit '[ -n "$app" ] && kill "$app" 2>/dev/null'
 mkdir -p "$work/all" "$work/pics"
 build-cost/bench/bench-pictures "$work/all"
 cp "$work/all/photo720.gif" "$work/pics/"
 
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_display "$work" 1920x1200
 export SDL_AUDIODRIVER=dummy
 
 # CPU nanoseconds of all threads of a process.
@@ -63,7 +54,6 @@ settle() {
   done
 }
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 : >"$work/added"
 : >"$work/idle"

@@ -29,7 +29,7 @@ set -u
 
 BUILD_DIR=${1:-build}
 EXE="$BUILD_DIR/duoscope"
-. "$(dirname "$0")/x-test-support.sh"
+. "$(dirname "$0")/lib.sh"
 need_program "$EXE" Xvfb xdotool import identify compare convert
 EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
 SHOTS=$(cd "$BUILD_DIR" && pwd)/window-test
@@ -38,15 +38,10 @@ mkdir -p "$SHOTS"
 
 # An 8.3 name for the scratch folder, so its DOS path is its host path in
 # upper case.
-WORK=$(mktemp -d /tmp/dwXXXXXX)
-XVFB_PID=
+scratch_folder /tmp/dwXXXXXX
+WORK=$SCRATCH
 APP_PID=
-cleanup() {
-  if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then kill "$APP_PID" 2>/dev/null; fi
-  if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then kill "$XVFB_PID" 2>/dev/null; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+at_exit '[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null'
 
 # The folder the viewer starts in: a one-pixel GIF87a picture, its GIF89a
 # twin, a file that is no GIF and a subfolder.
@@ -133,18 +128,6 @@ start_app() {
   return 0
 }
 
-# Waits until the title is exactly $1; true when it is.
-wait_title() {
-  local title=""
-  for _ in $(seq 50); do
-    title=$(xdotool getwindowname "$WINDOW" 2>/dev/null)
-    [ "$title" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "  (title is \"$title\")"
-  return 1
-}
-
 # Waits up to 20 s for the viewer to end; sets STATUS (124 when it did not).
 wait_exit() {
   STATUS=124
@@ -201,7 +184,7 @@ png_kind() { od -An -tu1 -j24 -N2 "$1" | tr -s ' ' | sed 's/^ //'; }
 
 # ---- The picker --------------------------------------------------------------------
 if start_app; then
-  if wait_title "Duoscope - $DOS_PICS"; then
+  if wait_title "$WINDOW" "Duoscope - $DOS_PICS"; then
     pass "the picker's title names its folder: Duoscope - $DOS_PICS"
   else
     fail "the picker's title is not \"Duoscope - $DOS_PICS\""
@@ -213,7 +196,7 @@ if start_app; then
   fi
 
   press Print
-  if wait_file "$PICS/duoscope-001.png" && wait_title "saved duoscope-001.png"; then
+  if wait_file "$PICS/duoscope-001.png" && wait_title "$WINDOW" "saved duoscope-001.png"; then
     pass "PrtSc saved duoscope-001.png and says so in the title"
   else
     fail "PrtSc: no duoscope-001.png in the start folder, or no notice in the title"
@@ -230,7 +213,7 @@ if start_app; then
   else
     fail "the window differs from the PNG scaled by 2 x 3 in $differing pixels"
   fi
-  if wait_title "Duoscope - $DOS_PICS"; then
+  if wait_title "$WINDOW" "Duoscope - $DOS_PICS"; then
     pass "the notice leaves the title after a few seconds"
   else
     fail "the notice stays in the title"
@@ -244,7 +227,7 @@ if start_app; then
 
   # Home, then "a" finds the file a.gif; ENTER views it.
   press Home a Return
-  if wait_title "Duoscope - A.GIF"; then
+  if wait_title "$WINDOW" "Duoscope - A.GIF"; then
     pass "viewing: the title names the picture"
   else
     fail "viewing: the title is not \"Duoscope - A.GIF\""
@@ -266,7 +249,7 @@ if start_app; then
   # Full screen asked for with no window manager to obey: the window keeps
   # its size, and the page is laid out for that size, not the screen's.
   press Escape
-  wait_title "Duoscope - $DOS_PICS" || fail "ESC did not lead back to the picker"
+  wait_title "$WINDOW" "Duoscope - $DOS_PICS" || fail "ESC did not lead back to the picker"
   press alt+Return
   sleep 0.5
   shoot fullscreen
@@ -290,14 +273,14 @@ DROP="$(cd "$BUILD_DIR" && pwd)/xdnd-drop"
 if [ ! -x "$DROP" ]; then
   fail "no $DROP to drop a file with (build the target xdnd-drop)"
 elif start_app; then
-  wait_title "Duoscope - $DOS_PICS" || fail "the picker did not come up for the drop"
-  if "$DROP" "$WINDOW" "$PICS/a.gif" && wait_title "Duoscope - A.GIF"; then
+  wait_title "$WINDOW" "Duoscope - $DOS_PICS" || fail "the picker did not come up for the drop"
+  if "$DROP" "$WINDOW" "$PICS/a.gif" && wait_title "$WINDOW" "Duoscope - A.GIF"; then
     pass "a file dropped on the picker is opened as if chosen"
   else
     fail "a file dropped on the picker was not opened (title \"$(xdotool getwindowname "$WINDOW")\")"
   fi
   press Escape
-  wait_title "Duoscope - $DOS_PICS" || fail "ESC after the dropped picture did not lead to the picker"
+  wait_title "$WINDOW" "Duoscope - $DOS_PICS" || fail "ESC after the dropped picture did not lead to the picker"
   press Escape
   wait_exit
   [ "$STATUS" -eq 0 ] && pass "the dropped picture's run ends with status 0" || fail "the run ended with status $STATUS"
@@ -305,10 +288,10 @@ fi
 
 # ---- A picture named on the command line -----------------------------------------
 if start_app a.gif; then
-  wait_title "Duoscope - A.GIF" && pass "PATH a file: it is opened at once" ||
+  wait_title "$WINDOW" "Duoscope - A.GIF" && pass "PATH a file: it is opened at once" ||
     fail "PATH a file: the title is not \"Duoscope - A.GIF\""
   press Escape
-  wait_title "Duoscope - $DOS_PICS" && pass "ESC leads to the picker of the file's folder" ||
+  wait_title "$WINDOW" "Duoscope - $DOS_PICS" && pass "ESC leads to the picker of the file's folder" ||
     fail "ESC did not lead to the picker of $DOS_PICS"
   press Escape
   wait_exit
@@ -356,7 +339,7 @@ fi
 
 # No sound device here: the bell is silent, and nothing reaches stderr.
 unset SDL_AUDIODRIVER
-if start_app a.gif && wait_title "Duoscope - A.GIF"; then
+if start_app a.gif && wait_title "$WINDOW" "Duoscope - A.GIF"; then
   press z
   sleep 0.5
   press Escape Escape
@@ -370,7 +353,7 @@ fi
 export SDL_AUDIODRIVER=dummy
 
 if start_app --gif89a b89.gif; then
-  if wait_title "Duoscope - B89.GIF" && sleep 0.5 && [ ! -s "$WORK/app.err" ]; then
+  if wait_title "$WINDOW" "Duoscope - B89.GIF" && sleep 0.5 && [ ! -s "$WORK/app.err" ]; then
     pass "--gif89a opens a GIF89a file"
   else
     fail "--gif89a: stderr \"$(cat "$WORK/app.err")\""
@@ -405,7 +388,6 @@ if start_app bad.gif; then
   sleep 1
   kill "$XVFB_PID" 2>/dev/null
   wait "$XVFB_PID" 2>/dev/null
-  XVFB_PID=
   wait_exit
   [ "$STATUS" -eq 1 ] && pass "the display lost after a fatal stop keeps status 1" ||
     fail "the display lost after a fatal stop ended with status $STATUS, want 1"
