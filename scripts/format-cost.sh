@@ -22,15 +22,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
-need_timing_packages libjpeg-turbo-progs netpbm webp
-
 rounds="${1:-15}"
-configure bench
-build bench duoscope-headless make-format-pictures >/dev/null
+build_timed_programs libjpeg-turbo-progs netpbm webp -- duoscope-headless make-format-pictures
 headless="${HEADLESS:-$PWD/build-bench/duoscope-headless}"
 
-work="$PWD/build-bench/format-cost"
-rm -rf "$work"
+bench_folder format-cost
 mkdir -p "$work/all" "$work/out"
 build-bench/make-format-pictures --photos "$work/all"
 echo "DOWN ENTER" >"$work/load.txt"

@@ -156,17 +156,8 @@ run_window() {
   fi
   sleep 0.5
   timeout 10 xdotool windowclose "$window" 2>/dev/null
-  local status=124
-  for _ in $(seq 100); do
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$APP_PID" 2>/dev/null; then
-    kill "$APP_PID" 2>/dev/null
-  else
-    wait "$APP_PID"
-    status=$?
-  fi
+  wait_exit "$APP_PID" 100
+  local status=$STATUS
   APP_PID=
   local shown=${title//\\\\/\\}
   if [ "$status" -eq 0 ]; then

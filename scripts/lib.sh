@@ -110,6 +110,34 @@ need_program() {
   done
 }
 
+# wait_exit PID [TENTHS]: waits for a child to end (default up to 20 s);
+# sets STATUS, 124 when it did not (it is then ended).
+wait_exit() {
+  STATUS=124
+  for _ in $(seq "${2:-200}"); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+  else
+    wait "$1"
+    STATUS=$?
+  fi
+}
+
+# expect_exit PID WANT WHAT: waits for the child and says whether it ended
+# with status WANT.
+expect_exit() {
+  wait_exit "$1"
+  if [ "$STATUS" -eq "$2" ]; then
+    pass "$3: status $2"
+  else
+    fail "$3: have status $STATUS, want $2"
+  fi
+}
+
 # ---- Scratch folders and cleaning up ----------------------------------------------
 # at_exit COMMAND: run on every way out (the end, a failure, a signal), the
 # last registered first.
@@ -170,10 +198,41 @@ wait_title() {
   return 1
 }
 
+# program_under_test BUILD_DIR PROGRAM NAME TOOL...: EXE, the program's
+# absolute path in BUILD_DIR, and SHOTS, a fresh folder BUILD_DIR/NAME for
+# the check's screenshots; the program built and the tools there, or stop.
+program_under_test() {
+  local dir=$1 program=$2 name=$3
+  shift 3
+  need_program "$dir/$program" "$@"
+  EXE=$(cd "$dir" && pwd)/$program
+  SHOTS=$(cd "$dir" && pwd)/$name
+  rm -rf "$SHOTS"
+  mkdir -p "$SHOTS"
+}
+
 # ---- Timing whole programs ---------------------------------------------------------------
-# The packages every script that times programs needs, and those named.
-need_timing_packages() {
-  need_packages $DUOSCOPE_BUILD_PACKAGES libbenchmark-dev libgif-dev giflib-tools linux-perf "$@"
+# build_timed_programs [PACKAGE...] -- TARGET...: the packages every script
+# that times programs needs and those named, and the Release build of the
+# targets in build-bench.
+build_timed_programs() {
+  local packages=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    packages+=("$1")
+    shift
+  done
+  shift
+  need_packages $DUOSCOPE_BUILD_PACKAGES libbenchmark-dev libgif-dev giflib-tools linux-perf "${packages[@]}"
+  configure bench
+  build bench "$@" >/dev/null
+}
+
+# bench_folder NAME: work, a fresh folder build-bench/NAME for the pictures
+# and runs of a timing.
+bench_folder() {
+  work="$PWD/build-bench/$1"
+  rm -rf "$work"
+  mkdir -p "$work"
 }
 
 # The median of the numbers on standard input, one a line.

@@ -17,15 +17,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
-need_timing_packages time
-
 rounds="${1:-20}"
-configure bench
-build bench duoscope-headless bench-pictures >/dev/null
+build_timed_programs time -- duoscope-headless bench-pictures
 headless="${HEADLESS:-$PWD/build-bench/duoscope-headless}"
 
-work="$PWD/build-bench/load-cost"
-rm -rf "$work"
+bench_folder load-cost
 mkdir -p "$work/all" "$work/out"
 build-bench/bench/bench-pictures "$work/all"
 echo "DOWN ENTER" >"$work/load.txt"

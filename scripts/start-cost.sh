@@ -22,16 +22,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
-need_timing_packages strace
-
 rounds="${1:-20}"
-configure bench
-build bench duoscope-headless bench-pictures >/dev/null
+build_timed_programs strace -- duoscope-headless bench-pictures
 after="$PWD/build-bench/duoscope-headless"
 before="${BEFORE:-}"
 
-work="$PWD/build-bench/start-cost"
-rm -rf "$work"
+bench_folder start-cost
 mkdir -p "$work/all" "$work/small/pics" "$work/big/pics"
 build-bench/bench/bench-pictures "$work/all" >/dev/null
 cp "$work/all/photo160.gif" "$work/small/pics/"

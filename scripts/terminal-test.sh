@@ -13,14 +13,9 @@
 set -u
 
 BUILD_DIR=${1:-build}
-EXE="$BUILD_DIR/duoscope"
 . "$(dirname "$0")/lib.sh"
-need_program "$EXE" Xvfb xterm xdotool import identify convert
-EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
-SHOTS=$(cd "$BUILD_DIR" && pwd)/terminal-test
+program_under_test "$BUILD_DIR" duoscope terminal-test Xvfb xterm xdotool import identify convert
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-rm -rf "$SHOTS"
-mkdir -p "$SHOTS"
 
 scratch_folder /tmp/dtXXXXXX
 WORK=$SCRATCH

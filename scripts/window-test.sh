@@ -28,13 +28,8 @@
 set -u
 
 BUILD_DIR=${1:-build}
-EXE="$BUILD_DIR/duoscope"
 . "$(dirname "$0")/lib.sh"
-need_program "$EXE" Xvfb xdotool import identify compare convert
-EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
-SHOTS=$(cd "$BUILD_DIR" && pwd)/window-test
-rm -rf "$SHOTS"
-mkdir -p "$SHOTS"
+program_under_test "$BUILD_DIR" duoscope window-test Xvfb xdotool import identify compare convert
 
 # An 8.3 name for the scratch folder, so its DOS path is its host path in
 # upper case.
@@ -72,39 +67,36 @@ else
   fail "--version: have status $status and \"$(head -n 1 "$WORK/version.out")\""
 fi
 
+# says_one_line WANT LABEL COMMAND...: the command ends with status WANT,
+# writes nothing on stdout and one line on stderr ($WORK/said.err).
+says_one_line() {
+  local want=$1 label=$2 status lines
+  shift 2
+  "$@" >"$WORK/said.out" 2>"$WORK/said.err"
+  status=$?
+  lines=$(wc -l <"$WORK/said.err")
+  if [ "$status" -eq "$want" ] && [ "$lines" -eq 1 ] && [ ! -s "$WORK/said.out" ]; then
+    pass "$label: status $want, one line: $(cat "$WORK/said.err")"
+    return 0
+  fi
+  fail "$label: have status $status and $lines stderr lines, want status $want and 1 line: $(head -n 3 "$WORK/said.err")"
+  return 1
+}
+
 for args in "--bogus" "$WORK/nothing.gif" "--phosphor blue"; do
   # shellcheck disable=SC2086
-  nodisplay $args >"$WORK/usage.out" 2>"$WORK/usage.err"
-  status=$?
-  lines=$(wc -l <"$WORK/usage.err")
-  if [ "$status" -eq 2 ] && [ "$lines" -eq 1 ] && [ ! -s "$WORK/usage.out" ]; then
-    pass "\"$args\": status 2, one line: $(cat "$WORK/usage.err")"
-  else
-    fail "\"$args\": have status $status and $lines stderr lines, want status 2 and 1 line"
-  fi
+  says_one_line 2 "\"$args\"" nodisplay $args
 done
-
-nodisplay >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err"
-status=$?
-lines=$(wc -l <"$WORK/nodisplay.err")
-if [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] && [ ! -s "$WORK/nodisplay.out" ]; then
-  pass "without a display: status 1, one line: $(cat "$WORK/nodisplay.err")"
-else
-  fail "without a display: have status $status and $lines stderr lines, want status 1 and 1 line"
-fi
+says_one_line 1 "without a display" nodisplay
 
 # A display named but not answering: one line that names it, nothing from
 # the libraries the window probes, status 1.
 free=9
 while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$free" timeout 20 "$EXE" </dev/null \
-  >"$WORK/deaddisplay.out" 2>"$WORK/deaddisplay.err"
-status=$?
-lines=$(wc -l <"$WORK/deaddisplay.err")
-if [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] && grep -q "cannot open a window on display :$free" "$WORK/deaddisplay.err"; then
-  pass "a display that does not answer: status 1, one line: $(cat "$WORK/deaddisplay.err")"
-else
-  fail "a display that does not answer: have status $status and $lines stderr lines: $(head -n 3 "$WORK/deaddisplay.err")"
+if says_one_line 1 "a display that does not answer" \
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$free" timeout 20 "$EXE" </dev/null &&
+  ! grep -q "cannot open a window on display :$free" "$WORK/said.err"; then
+  fail "a display that does not answer: the line does not name the display :$free"
 fi
 
 # ---- A virtual display ---------------------------------------------------------
@@ -128,20 +120,16 @@ start_app() {
   return 0
 }
 
-# Waits up to 20 s for the viewer to end; sets STATUS (124 when it did not).
-wait_exit() {
-  STATUS=124
-  for _ in $(seq 200); do
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$APP_PID" 2>/dev/null; then
-    kill "$APP_PID" 2>/dev/null
-    wait "$APP_PID" 2>/dev/null
-  else
-    wait "$APP_PID"
-    STATUS=$?
-  fi
+# Waits for the viewer to end (up to 20 s) and says whether its status is
+# the one wanted; STATUS is the status it ended with (124 when it did not).
+app_ends() {
+  expect_exit "$APP_PID" "$1" "$2"
+  APP_PID=
+}
+
+# Waits for the viewer to end; STATUS as for app_ends.
+wait_app() {
+  wait_exit "$APP_PID"
   APP_PID=
 }
 
@@ -179,6 +167,18 @@ wait_file() {
   return 1
 }
 
+# same_picture SHOT WANT LABEL: the screenshots SHOT and WANT (in SHOTS) are
+# the same pixel for pixel.
+same_picture() {
+  local differing
+  differing=$(compare -metric AE "$SHOTS/$1.png" "$SHOTS/$2.png" null: 2>&1 | cut -d' ' -f1)
+  if [ "$differing" = 0 ]; then
+    pass "$3"
+  else
+    fail "$3: $differing pixels differ"
+  fi
+}
+
 # Bit depth and colour type of a PNG, from its header.
 png_kind() { od -An -tu1 -j24 -N2 "$1" | tr -s ' ' | sed 's/^ //'; }
 
@@ -207,12 +207,7 @@ if start_app; then
   # the same as the PNG sampled up.
   convert "$PICS/duoscope-001.png" -sample '1440x1050!' "$SHOTS/picker-sampled.png"
   shoot picker
-  differing=$(compare -metric AE "$SHOTS/picker.png" "$SHOTS/picker-sampled.png" null: 2>&1 | cut -d' ' -f1)
-  if [ "$differing" = 0 ]; then
-    pass "the window is the PNG scaled by 2 x 3, pixel for pixel"
-  else
-    fail "the window differs from the PNG scaled by 2 x 3 in $differing pixels"
-  fi
+  same_picture picker picker-sampled "the window is the PNG scaled by 2 x 3, pixel for pixel"
   if wait_title "$WINDOW" "Duoscope - $DOS_PICS"; then
     pass "the notice leaves the title after a few seconds"
   else
@@ -253,18 +248,11 @@ if start_app; then
   press alt+Return
   sleep 0.5
   shoot fullscreen
-  differing=$(compare -metric AE "$SHOTS/fullscreen.png" "$SHOTS/picker-sampled.png" null: 2>&1 | cut -d' ' -f1)
-  if [ "$differing" = 0 ]; then
-    pass "Alt+Enter with no window manager: the window keeps its size and its picture"
-  else
-    fail "Alt+Enter with no window manager: the window differs from its picture in $differing pixels"
-  fi
+  same_picture fullscreen picker-sampled "Alt+Enter with no window manager: the window keeps its size and its picture"
   press alt+Return
 
   timeout 5 xdotool windowclose "$WINDOW" 2>/dev/null
-  wait_exit
-  [ "$STATUS" -eq 0 ] && pass "a window destroyed by another program ends with status 0" ||
-    fail "a window destroyed by another program ends with status $STATUS"
+  app_ends 0 "a window destroyed by another program"
   grep -q . "$WORK/app.err" && fail "stderr after windowclose: $(head -n 2 "$WORK/app.err")"
 fi
 
@@ -282,8 +270,7 @@ elif start_app; then
   press Escape
   wait_title "$WINDOW" "Duoscope - $DOS_PICS" || fail "ESC after the dropped picture did not lead to the picker"
   press Escape
-  wait_exit
-  [ "$STATUS" -eq 0 ] && pass "the dropped picture's run ends with status 0" || fail "the run ended with status $STATUS"
+  app_ends 0 "the dropped picture's run"
 fi
 
 # ---- A picture named on the command line -----------------------------------------
@@ -294,8 +281,7 @@ if start_app a.gif; then
   wait_title "$WINDOW" "Duoscope - $DOS_PICS" && pass "ESC leads to the picker of the file's folder" ||
     fail "ESC did not lead to the picker of $DOS_PICS"
   press Escape
-  wait_exit
-  [ "$STATUS" -eq 0 ] && pass "ESC in the picker ends with status 0" || fail "ESC in the picker ended with status $STATUS"
+  app_ends 0 "ESC in the picker"
 fi
 
 # ---- Fatal stops and GIF89a ----------------------------------------------------------
@@ -309,9 +295,7 @@ if start_app bad.gif; then
   fi
   shoot fatal || fail "the fatal stop's screen is blank"
   press space
-  wait_exit
-  [ "$STATUS" -eq 1 ] && pass "a key after the fatal stop ends with status 1" ||
-    fail "a key after the fatal stop ended with status $STATUS, want 1"
+  app_ends 1 "a key after the fatal stop"
 fi
 
 if start_app b89.gif; then
@@ -319,17 +303,13 @@ if start_app b89.gif; then
   grep -q "not a GIF87a file" "$WORK/app.err" && pass "a GIF89a file without --gif89a is the system's own stop" ||
     fail "a GIF89a file without --gif89a: stderr \"$(cat "$WORK/app.err")\""
   timeout 5 xdotool windowclose "$WINDOW" 2>/dev/null
-  wait_exit
-  [ "$STATUS" -eq 1 ] && pass "closing the window after a fatal stop keeps status 1" ||
-    fail "closing the window after a fatal stop ended with status $STATUS, want 1"
+  app_ends 1 "closing the window after a fatal stop"
 fi
 
 if start_app b89.gif; then
   sleep 1
   timeout 5 xdotool windowkill "$WINDOW" 2>/dev/null
-  wait_exit
-  [ "$STATUS" -eq 1 ] && pass "the window's connection cut by another program after a fatal stop keeps status 1" ||
-    fail "the window's connection cut after a fatal stop ended with status $STATUS, want 1"
+  app_ends 1 "the window's connection cut by another program after a fatal stop"
   if grep -q -- "--gif89a opens it" "$WORK/app.err"; then
     pass "a GIF89a file without --gif89a: stderr names the option ($(tail -n 1 "$WORK/app.err"))"
   else
@@ -343,7 +323,7 @@ if start_app a.gif && wait_title "$WINDOW" "Duoscope - A.GIF"; then
   press z
   sleep 0.5
   press Escape Escape
-  wait_exit
+  wait_app
   if [ "$STATUS" -eq 0 ] && [ ! -s "$WORK/app.err" ]; then
     pass "the bell without a sound device: silent, stderr empty"
   else
@@ -359,8 +339,7 @@ if start_app --gif89a b89.gif; then
     fail "--gif89a: stderr \"$(cat "$WORK/app.err")\""
   fi
   press Escape Escape
-  wait_exit
-  [ "$STATUS" -eq 0 ] && pass "--gif89a run ends with status 0" || fail "--gif89a run ended with status $STATUS"
+  app_ends 0 "--gif89a run"
 fi
 
 # ---- Phosphor and sizes ----------------------------------------------------------------
@@ -378,8 +357,7 @@ if start_app --phosphor green; then
     fail "a window of 1000 x 700 is not painted"
   fi
   press Escape
-  wait_exit
-  [ "$STATUS" -eq 0 ] && pass "ESC ends with status 0" || fail "ESC ended with status $STATUS"
+  app_ends 0 "ESC"
 fi
 
 # Last, as it takes the display away: the X server lost while the window
@@ -388,9 +366,7 @@ if start_app bad.gif; then
   sleep 1
   kill "$XVFB_PID" 2>/dev/null
   wait "$XVFB_PID" 2>/dev/null
-  wait_exit
-  [ "$STATUS" -eq 1 ] && pass "the display lost after a fatal stop keeps status 1" ||
-    fail "the display lost after a fatal stop ended with status $STATUS, want 1"
+  app_ends 1 "the display lost after a fatal stop"
 fi
 
 finish "window test"
