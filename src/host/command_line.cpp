@@ -31,16 +31,12 @@ bool ApplyOption(std::string_view option, std::string_view value, bool hasValue,
   } else if (option == "--terminal") {
     options.screen = "terminal";
     if (!hasValue) return true;
-    if (value == "sixel") {
-      options.terminalGraphics = TerminalGraphics::Sixel;
-    } else if (value == "kitty") {
-      options.terminalGraphics = TerminalGraphics::Kitty;
-    } else if (value == "symbols") {
-      options.terminalGraphics = TerminalGraphics::Symbols;
-    } else {
+    const auto graphics = TerminalGraphicsNamed(value);
+    if (!graphics) {
       message = "--terminal takes sixel, kitty or symbols, not \"" + std::string(value) + "\"";
       return false;
     }
+    options.terminalGraphics = *graphics;
   } else if (option == "--phosphor") {
     const auto phosphor = PhosphorNamed(value);
     if (!phosphor) {

@@ -3,12 +3,17 @@
 // only --gif89a reaches it, as a host setting.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/phosphor.h"
 
 // How the terminal shows the graphics page.
 enum class TerminalGraphics { Automatic, Sixel, Kitty, Symbols };
+
+// "sixel", "kitty", "symbols"; nothing for any other name.
+std::optional<TerminalGraphics> TerminalGraphicsNamed(std::string_view name);
 
 struct HostOptions {
   bool gif89a = false;                                             // --gif89a
