@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/page_texts.h"
 #include "host/printable.h"
 #include "host/screenshot.h"
 #include "platform/keyboard.h"
@@ -32,6 +33,7 @@ struct TerminalBackendState {
   std::unique_ptr<TerminalScreen> screen;
   TerminalKeyDecoder keys;
   uint64_t lastFrameNs = 0;
+  uint64_t frameStartNs = 0;  // when the frame on its way out was made
   uint64_t frameIntervalNs = FrameIntervalNs;  // the least time between frames while working
   uint64_t lastInputNs = 0;
   uint64_t escapeSinceNs = 0;  // when the bytes waiting in the decoder came
@@ -49,13 +51,21 @@ uint64_t NowNs() {
 
 void Present(bool force) {
   TerminalBackendState& t = *Terminal;
+  const bool wasBusy = t.screen->Busy();
   const uint64_t start = NowNs();
-  t.screen->Present(force);
+  if (t.screen->Present(force) > 0 || !wasBusy) t.frameStartNs = start;
   t.lastFrameNs = NowNs();
-  // Note: over a slow link a picture takes long to write; the next one
-  // waits at least twice as long as this one took, so that loading is not
-  // held up by frames the link cannot carry.
-  t.frameIntervalNs = std::max(FrameIntervalNs, 2 * (t.lastFrameNs - start));
+}
+
+// Writes what the terminal takes of the frame on its way out. Note: over a
+// slow link a picture takes long to go out; the next one waits at least
+// twice as long as this one took, so that loading is not held up by frames
+// the link cannot carry.
+void FlushFrame() {
+  TerminalBackendState& t = *Terminal;
+  if (!t.screen->Busy() || !t.screen->Flush()) return;
+  t.lastFrameNs = NowNs();
+  t.frameIntervalNs = std::max(FrameIntervalNs, 2 * (t.lastFrameNs - t.frameStartNs));
 }
 
 // Ctrl+F5 as the PC would have it: the terminal's own key, as in the window.
@@ -137,6 +147,7 @@ bool Open(std::string& reason) {
   const TerminalAbilities abilities = FindAbilities(state->session, Options.terminalGraphics, typed);
   state->screen = std::make_unique<TerminalScreen>(state->session, abilities, Options.phosphor);
   Terminal = state.release();
+  ResetPageTexts();
   if (!typed.empty()) {
     std::vector<uint8_t> keys;
     Terminal->keys.Feed(typed, keys);
@@ -149,6 +160,7 @@ bool Open(std::string& reason) {
 // stays on the screen the user returns to.
 void Close() {
   if (Terminal == nullptr) return;
+  Terminal->screen->FinishOutput();
   Terminal->session.Close();
   const std::string message = Terminal->fatalMessage;
   delete Terminal;
@@ -160,13 +172,20 @@ void ReportFatalStop(const std::string& message) {
   if (Terminal != nullptr) Terminal->fatalMessage = message;
 }
 
-void TextDrawn(int, int, std::string_view) {}
+// The block symbols cannot show the 8 x 8 font's dots; the texts are kept
+// to be shown as characters.
+void TextDrawn(int x, int y, std::string_view text) { NoteTextDrawn(x, y, text); }
 
 void WaitForKey() {
   TerminalBackendState& t = *Terminal;
   Present(false);
   while (!KeysQueued()) {
-    struct pollfd fds[2] = {{t.session.InFd(), POLLIN, 0}, {t.session.SignalFd(), POLLIN, 0}};
+    // A frame still on its way out is written as the terminal takes it,
+    // and the newest screen follows it at once.
+    const bool busy = t.screen->Busy();
+    struct pollfd fds[3] = {{t.session.InFd(), POLLIN, 0},
+                            {t.session.SignalFd(), POLLIN, 0},
+                            {busy ? t.screen->WriteFd() : -1, POLLOUT, 0}};
     int timeout = -1;
     if (t.keys.Pending()) {
       const uint64_t waited = (NowNs() - t.escapeSinceNs) / 1'000'000;
@@ -177,8 +196,12 @@ void WaitForKey() {
       const int left = now >= t.noticeUntilNs ? 0 : static_cast<int>((t.noticeUntilNs - now) / 1'000'000 + 1);
       timeout = timeout < 0 ? left : std::min(timeout, left);
     }
-    const int ready = poll(fds, 2, timeout);
+    const int ready = poll(fds, 3, timeout);
     if (ready < 0 && errno != EINTR) StopProgram(ExitGoodbye);
+    if (ready > 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      FlushFrame();
+      if (!t.screen->Busy()) Present(false);
+    }
     if (ready > 0 && (fds[1].revents & POLLIN)) HandleSignals();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
     FlushEscapeWhenDue(NowNs());
@@ -198,7 +221,11 @@ void Polled() {
     struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
     if (poll(&signals, 1, 0) > 0) HandleSignals();
   }
-  if (now - t.lastFrameNs >= t.frameIntervalNs) Present(false);
+  if (t.screen->Busy()) {
+    FlushFrame();
+  } else if (now - t.lastFrameNs >= t.frameIntervalNs) {
+    Present(false);
+  }
 }
 
 void Bell() { Terminal->screen->Bell(); }

@@ -1,42 +1,139 @@
-// Making the terminal picture: the monitor's frame scaled here to whole
-// cells for sixel and kitty (so libchafa has nothing to resample and the
-// dots stay sharp), or given as it is to libchafa's block symbols.
+// Making the terminal picture. The frame is scaled here to the picture's
+// pixels so that the terminal has nothing to resample; the sharp look's one
+// smooth step is brought back to three shades, since every further shade
+// costs bytes in every protocol and shows as moire in the halftones.
 #include "screens/terminal/terminal_picture.h"
 
 #include <algorithm>
 
+#include "screens/terminal/terminal_encoders.h"
+
 namespace {
 
 constexpr int FallbackCellWidth = 8, FallbackCellHeight = 16;
+// Note: a terminal that does not say how large a sixel graphic it takes is
+// given at most xterm's default, 1000 x 1000; larger ones it drops whole.
+constexpr int UnsaidSixelLimit = 1000;
+// Pixel bands of kitty and iTerm2 pictures: about this many pixel rows.
+constexpr int PngBandPixels = 48;
 
-// Note: sixel costs about a byte per column, per band of six rows, per
-// colour, so the smooth step's many shades would make a page several
-// hundred kilobytes. Three shades of the phosphor (dark, half, full) keep
-// the picture free of moire at a fraction of that, and dark pixels are left
-// transparent over the black the screen is cleared to, so they cost nothing.
-constexpr int SixelShades = 3;
+int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
-void QuantiseForSixel(std::vector<uint32_t>& pixels, const Rgb& full) {
-  const int top = std::max({int{full.r}, int{full.g}, int{full.b}, 1});
-  uint32_t shades[SixelShades];
-  for (int q = 0; q < SixelShades; ++q) {
-    const int steps = SixelShades - 1;
-    shades[q] = uint32_t(full.r * q / steps) | uint32_t(full.g * q / steps) << 8 | uint32_t(full.b * q / steps) << 16 |
-                (q == 0 ? 0u : 0xff000000u);
+// The page rows an image row range [y0, y1) shows, widened by one row on
+// each side for the smooth step.
+void PageRowsOf(const TerminalPicture& p, int y0, int y1, int& first, int& last) {
+  const FrameFit& fit = p.fit;
+  const int top = std::max(y0 - fit.y, 0), bottom = std::min(y1 - fit.y, fit.height);
+  if (bottom <= top) {
+    first = 1;
+    last = 0;  // none
+    return;
   }
-  for (uint32_t& px : pixels) {
-    const int level = std::max({int(px & 255), int((px >> 8) & 255), int((px >> 16) & 255)});
-    px = shades[(level * (SixelShades - 1) + top / 2) / top];
+  const int frameFirst = static_cast<int>(static_cast<int64_t>(top) * FrameHeight / fit.height) - 1;
+  const int frameLast = static_cast<int>((static_cast<int64_t>(bottom) * FrameHeight + fit.height - 1) / fit.height);
+  first = std::clamp(frameFirst - FramePageTop, 0, ScreenHeight - 1);
+  last = std::clamp(frameLast - FramePageTop, 0, ScreenHeight - 1);
+}
+
+void LayPixelPicture(TerminalPicture& p, int columns, int rows, const TerminalAbilities& abilities) {
+  int limitWidth = abilities.maxGraphicsWidth, limitHeight = abilities.maxGraphicsHeight;
+  if (p.kind == GraphicsKind::Sixel && (limitWidth <= 0 || limitHeight <= 0))
+    limitWidth = limitHeight = UnsaidSixelLimit;
+  // Sixel is drawn six pixel rows at a time: a band of one to three cell
+  // rows is painted to the next multiple of six, into the top of the band
+  // below (with what that band shows now), and the fewest rows so painted
+  // twice choose the band's height.
+  if (p.kind == GraphicsKind::Sixel) {
+    int best = 1, bestExtra = 6;
+    for (int k = 1; k <= 3; ++k) {
+      const int extra = (6 - k * p.cellHeight % 6) % 6;
+      if (extra * best < bestExtra * k) best = k, bestExtra = extra;
+    }
+    p.bandRows = best;
+    p.bandPaintRows = CeilDiv(p.bandRows * p.cellHeight, 6) * 6;
+  } else {
+    p.bandRows = std::max(1, PngBandPixels / p.cellHeight);
+    p.bandPaintRows = p.bandRows * p.cellHeight;
+  }
+  const int usableRows = std::max(rows - 1, 1);
+  // The picture's whole cells stay within the largest graphic the terminal
+  // takes.
+  int width = columns * p.cellWidth, height = usableRows * p.cellHeight;
+  if (limitWidth > 0) width = std::min(width, std::max(limitWidth / p.cellWidth, 1) * p.cellWidth);
+  if (limitHeight > 0) height = std::min(height, std::max(limitHeight / p.cellHeight, 1) * p.cellHeight);
+  p.fit = FitFrame(width, height);
+  p.cellsAcross = std::clamp(CeilDiv(p.fit.width, p.cellWidth), 1, columns);
+  p.cellsDown = std::clamp(CeilDiv(p.fit.height, p.cellHeight), 1, usableRows);
+  p.imageWidth = p.cellsAcross * p.cellWidth;
+  p.imageHeight = p.cellsDown * p.cellHeight;
+  p.left = (columns - p.cellsAcross) / 2;
+  p.top = (usableRows - p.cellsDown) / 2;
+  // The frame centred in its whole cells, black around it.
+  p.fit.x = std::max((p.imageWidth - p.fit.width) / 2, 0);
+  p.fit.y = std::max((p.imageHeight - p.fit.height) / 2, 0);
+  p.pixels.assign(static_cast<size_t>(p.imageWidth) * p.imageHeight, 0xff000000u);
+  // Room below the picture for the last band's paint to the next multiple
+  // of six: black.
+  p.indices.assign(static_cast<size_t>(p.imageWidth) * (p.imageHeight + p.bandPaintRows), 0);
+  p.bands = CeilDiv(p.cellsDown, p.bandRows);
+  for (int b = 0; b < p.bands; ++b) {
+    int first = 0, last = 0;
+    const int y0 = b * p.bandRows * p.cellHeight;
+    PageRowsOf(p, y0, std::min(y0 + p.bandPaintRows, p.imageHeight), first, last);
+    p.bandFirstRow.push_back(first);
+    p.bandLastRow.push_back(last);
   }
 }
 
-ChafaCanvasMode SymbolCanvasMode(ColourDepth colours) {
-  switch (colours) {
-    case ColourDepth::Direct: return CHAFA_CANVAS_MODE_TRUECOLOR;
-    case ColourDepth::Indexed256: return CHAFA_CANVAS_MODE_INDEXED_240;
-    case ColourDepth::Indexed16: break;
+void LaySymbolPicture(TerminalPicture& p, int columns, int rows, const TerminalAbilities& abilities) {
+  const int cw = p.cellWidth, ch = p.cellHeight;
+  const int usableRows = std::max(rows - 1, 1);
+  // Cells of cw x ch pixels hold the 1440 x 1050 shape of the screen.
+  p.cellsAcross = columns;
+  p.cellsDown = static_cast<int>(p.cellsAcross * static_cast<double>(cw) * FrameShownHeight /
+                                     (FrameShownWidth * static_cast<double>(ch)) +
+                                 0.5);
+  if (p.cellsDown > usableRows) {
+    p.cellsDown = usableRows;
+    p.cellsAcross = std::min(
+        columns, static_cast<int>(p.cellsDown * static_cast<double>(ch) * FrameShownWidth / (FrameShownHeight * cw) + 0.5));
   }
-  return CHAFA_CANVAS_MODE_INDEXED_16;
+  p.cellsAcross = std::max(p.cellsAcross, 1);
+  p.cellsDown = std::max(p.cellsDown, 1);
+  p.left = (columns - p.cellsAcross) / 2;
+  p.top = (usableRows - p.cellsDown) / 2;
+  p.imageWidth = FrameWidth;
+  p.imageHeight = FrameHeight;
+  p.fit = FrameFit{};
+  p.fit.width = FrameWidth;
+  p.fit.height = FrameHeight;
+  p.bandRows = 1;
+  p.bands = p.cellsDown;
+  p.pixels.assign(static_cast<size_t>(FrameWidth) * FrameHeight, 0xff000000u);
+  for (int b = 0; b < p.bands; ++b) {
+    int first = 0, last = 0;
+    PageRowsOf(p, b * FrameHeight / p.cellsDown, (b + 1) * FrameHeight / p.cellsDown + 1, first, last);
+    p.bandFirstRow.push_back(first);
+    p.bandLastRow.push_back(last);
+  }
+  // Note: the symbols are drawn in the phosphor's full glow on black, the
+  // two colours of the page's dots, so that no colour changes from cell to
+  // cell: a page of symbols costs a few bytes a cell.
+  p.config = chafa_canvas_config_new();
+  chafa_canvas_config_set_cell_geometry(p.config, cw, ch);
+  chafa_canvas_config_set_geometry(p.config, p.cellsAcross, p.cellsDown);
+  chafa_canvas_config_set_dither_mode(p.config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(p.config, FALSE);
+  chafa_canvas_config_set_pixel_mode(p.config, CHAFA_PIXEL_MODE_SYMBOLS);
+  chafa_canvas_config_set_canvas_mode(p.config, CHAFA_CANVAS_MODE_FGBG);
+  const Rgb lit = p.shades[PictureShades - 1];
+  chafa_canvas_config_set_fg_color(p.config, uint32_t{lit.r} << 16 | uint32_t{lit.g} << 8 | lit.b);
+  chafa_canvas_config_set_bg_color(p.config, 0);
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(abilities.symbolTags));
+  chafa_canvas_config_set_symbol_map(p.config, symbols);
+  chafa_symbol_map_unref(symbols);
+  p.canvas = chafa_canvas_new(p.config);
 }
 
 }  // namespace
@@ -46,77 +143,91 @@ TerminalPicture::~TerminalPicture() {
   if (config != nullptr) chafa_canvas_config_unref(config);
 }
 
-std::unique_ptr<TerminalPicture> MakeTerminalPicture(int columns, int terminalRows, const TerminalAbilities& abilities) {
+std::unique_ptr<TerminalPicture> MakeTerminalPicture(int columns, int rows, const TerminalAbilities& abilities,
+                                                     Phosphor phosphor) {
   auto picture = std::make_unique<TerminalPicture>();
   TerminalPicture& p = *picture;
-  const int cw = abilities.cellWidth > 0 ? abilities.cellWidth : FallbackCellWidth;
-  const int ch = abilities.cellHeight > 0 ? abilities.cellHeight : FallbackCellHeight;
-  // Note: the last row stays free, so that no picture reaching the bottom
-  // makes the terminal scroll.
-  const int rows = terminalRows - 1;
-  p.config = chafa_canvas_config_new();
-  chafa_canvas_config_set_cell_geometry(p.config, cw, ch);
-  chafa_canvas_config_set_dither_mode(p.config, CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(p.config, FALSE);
-  if (abilities.graphics == GraphicsKind::Symbols) {
-    // Cells of cw x ch pixels hold the 1440 x 1050 shape of the screen.
-    p.cellsAcross = columns;
-    p.cellsDown = static_cast<int>(p.cellsAcross * static_cast<double>(cw) * FrameShownHeight /
-                                       (FrameShownWidth * static_cast<double>(ch)) +
-                                   0.5);
-    if (p.cellsDown > rows) {
-      p.cellsDown = rows;
-      p.cellsAcross = std::min(
-          columns, static_cast<int>(p.cellsDown * static_cast<double>(ch) * FrameShownWidth / (FrameShownHeight * cw) + 0.5));
-    }
-    p.imageWidth = FrameWidth;
-    p.imageHeight = FrameHeight;
-    chafa_canvas_config_set_pixel_mode(p.config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_canvas_mode(p.config, SymbolCanvasMode(abilities.colours));
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(abilities.symbolTags));
-    chafa_canvas_config_set_symbol_map(p.config, symbols);
-    chafa_symbol_map_unref(symbols);
-  } else {
-    p.fit = FitFrame(columns * cw, rows * ch);
-    p.fit.x = p.fit.y = 0;
-    p.cellsAcross = std::max(1, (p.fit.width + cw - 1) / cw);
-    p.cellsDown = std::max(1, (p.fit.height + ch - 1) / ch);
-    p.imageWidth = p.cellsAcross * cw;
-    p.imageHeight = p.cellsDown * ch;
-    chafa_canvas_config_set_pixel_mode(p.config, abilities.graphics == GraphicsKind::Sixel ? CHAFA_PIXEL_MODE_SIXELS
-                                                                                            : CHAFA_PIXEL_MODE_KITTY);
-    chafa_canvas_config_set_canvas_mode(p.config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_transparency_threshold(p.config, 0.5f);
+  p.kind = abilities.graphics;
+  p.cellWidth = abilities.cellWidth > 0 ? abilities.cellWidth : FallbackCellWidth;
+  p.cellHeight = abilities.cellHeight > 0 ? abilities.cellHeight : FallbackCellHeight;
+  const Rgb full = PaletteFor(phosphor).colours[FrameLit];
+  for (int q = 0; q < PictureShades; ++q) {
+    const int steps = PictureShades - 1;
+    p.shades[q] = {static_cast<uint8_t>(full.r * q / steps), static_cast<uint8_t>(full.g * q / steps),
+                   static_cast<uint8_t>(full.b * q / steps)};
   }
-  chafa_canvas_config_set_geometry(p.config, p.cellsAcross, p.cellsDown);
-  p.left = (columns - p.cellsAcross) / 2;
-  p.top = (rows - p.cellsDown) / 2;
-  p.pixels.assign(static_cast<size_t>(p.imageWidth) * p.imageHeight, 0xff000000u);
-  p.canvas = chafa_canvas_new(p.config);
+  if (p.kind == GraphicsKind::Symbols) {
+    LaySymbolPicture(p, columns, rows, abilities);
+  } else {
+    LayPixelPicture(p, columns, rows, abilities);
+  }
   return picture;
 }
 
-std::string PrintPage(TerminalPicture& picture, const ShownScreen& shown, const TerminalAbilities& abilities,
-                      Phosphor phosphor, ChafaTermInfo* termInfo) {
-  const FramePalette palette = PaletteFor(phosphor);
+void RenderPage(TerminalPicture& p, const ShownScreen& shown) {
+  // The page's frame has only its two colours: dark and the full glow.
+  FramePalette palette;
+  for (Rgb& colour : palette.colours) colour = p.shades[0];
+  palette.colours[FrameLit] = p.shades[PictureShades - 1];
   uint32_t colours[16];
-  PaletteWords(palette, PixelLayout{}, colours);  // RGBA in memory order
-  ComposePageFrame(shown, picture.frame);
-  if (abilities.graphics == GraphicsKind::Symbols) {
+  PaletteWords(palette, PixelLayout{}, colours);
+  ComposePageFrame(shown, p.frame);
+  if (p.kind == GraphicsKind::Symbols) {
     for (int y = 0; y < FrameHeight; ++y)
       for (int x = 0; x < FrameWidth; ++x)
-        picture.pixels[static_cast<size_t>(y) * FrameWidth + x] = colours[picture.frame.colours[y][x] & 15];
-  } else {
-    ScaleFrame(picture.frame, colours, picture.fit, picture.pixels.data(), picture.imageWidth, picture.imageWidth,
-               picture.imageHeight);
-    if (abilities.graphics == GraphicsKind::Sixel) QuantiseForSixel(picture.pixels, palette.colours[FrameLit]);
+        p.pixels[static_cast<size_t>(y) * FrameWidth + x] = colours[p.frame.colours[y][x] & 15];
+    chafa_canvas_draw_all_pixels(p.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 reinterpret_cast<const guint8*>(p.pixels.data()), FrameWidth, FrameHeight,
+                                 FrameWidth * 4);
+    return;
   }
-  chafa_canvas_draw_all_pixels(picture.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
-                               reinterpret_cast<const guint8*>(picture.pixels.data()), picture.imageWidth,
-                               picture.imageHeight, picture.imageWidth * 4);
-  GString* printed = chafa_canvas_print(picture.canvas, termInfo);
-  std::string bytes(printed->str, printed->len);
+  ScaleFrame(p.frame, colours, p.fit, p.pixels.data(), p.imageWidth, p.imageWidth, p.imageHeight);
+  // Each pixel to the nearest of the shades, by its brightest channel.
+  const Rgb& full = p.shades[PictureShades - 1];
+  const int top = std::max({int{full.r}, int{full.g}, int{full.b}, 1});
+  for (size_t i = 0; i < p.pixels.size(); ++i) {  // the rows below stay black
+    const uint32_t px = p.pixels[i];
+    const int level = std::max({int(px & 255), int((px >> 8) & 255), int((px >> 16) & 255)});
+    p.indices[i] = static_cast<uint8_t>((level * (PictureShades - 1) + top / 2) / top);
+  }
+}
+
+bool BandChanged(const TerminalPicture& p, const ShownScreen& shown, int band, uint32_t version) {
+  for (int row = p.bandFirstRow[band]; row <= p.bandLastRow[band]; ++row)
+    if (shown.pageRowVersion[row] > version) return true;
+  return false;
+}
+
+std::string BandImage(const TerminalPicture& p, int band) {
+  const int y0 = band * p.bandRows * p.cellHeight;
+  IndexedBand indexed;
+  indexed.indices = p.indices.data() + static_cast<size_t>(y0) * p.imageWidth;
+  indexed.width = p.imageWidth;
+  indexed.height = p.kind == GraphicsKind::Sixel ? p.bandPaintRows : std::min(p.bandPaintRows, p.imageHeight - y0);
+  indexed.stride = p.imageWidth;
+  indexed.colours = p.shades;
+  indexed.colourCount = PictureShades;
+  switch (p.kind) {
+    case GraphicsKind::Sixel: return SixelImage(indexed);
+    case GraphicsKind::Kitty: return KittyImage(static_cast<uint32_t>(1000 + band), PngImage(indexed));
+    case GraphicsKind::ITerm2: return ITerm2Image(PngImage(indexed), indexed.width, indexed.height);
+    case GraphicsKind::Symbols: break;
+  }
+  return {};
+}
+
+std::vector<std::string> SymbolRows(const TerminalPicture& p, ChafaTermInfo* termInfo) {
+  GString* printed = chafa_canvas_print(p.canvas, termInfo);
+  std::vector<std::string> rows;
+  const std::string_view all(printed->str, printed->len);
+  size_t start = 0;
+  while (start <= all.size() && static_cast<int>(rows.size()) < p.cellsDown) {
+    size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    rows.emplace_back(all.substr(start, end - start));
+    start = end + 1;
+  }
   g_string_free(printed, TRUE);
-  return bytes;
+  rows.resize(static_cast<size_t>(p.cellsDown));
+  return rows;
 }

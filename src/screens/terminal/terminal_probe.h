@@ -10,7 +10,7 @@
 #include "host/options.h"
 #include "screens/terminal/terminal_session.h"
 
-enum class GraphicsKind { Sixel, Kitty, Symbols };
+enum class GraphicsKind { Sixel, Kitty, ITerm2, Symbols };
 enum class ColourDepth { Direct, Indexed256, Indexed16 };
 
 // The terminal's names as the environment gives them.
@@ -52,6 +52,8 @@ struct TerminalAbilities {
   ColourDepth colours = ColourDepth::Indexed256;
   int symbolTags = 0;                 // for the block symbols
   int cellWidth = 0, cellHeight = 0;  // pixels of a character cell; 0 unknown
+  int maxGraphicsWidth = 0, maxGraphicsHeight = 0;  // the largest graphic it takes; 0 unknown
+  bool insideTmux = false;  // pictures go through tmux's passthrough
 };
 
 // Asks the terminal (a short query that gives up quickly when nothing

@@ -4,14 +4,20 @@
 // knows (cursor moves, attributes reset, clearing) come from it.
 #include "screens/terminal/terminal_screen.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "host/page_texts.h"
 #include "host/screen_frame.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "screens/terminal/terminal_encoders.h"
 
 namespace {
 
@@ -29,15 +35,38 @@ int Nearest256(const Rgb& c) {
   return grayError < cubeError ? 232 + grayStep : cube;
 }
 
+// A row of symbols as its cells: one code point each.
+std::vector<std::string> SplitCodePoints(const std::string& row) {
+  std::vector<std::string> cells;
+  for (size_t i = 0; i < row.size();) {
+    const auto lead = static_cast<uint8_t>(row[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    cells.push_back(row.substr(i, length));
+    i += length;
+  }
+  return cells;
+}
+
 }  // namespace
 
 TerminalScreen::TerminalScreen(TerminalSession& session, const TerminalAbilities& abilities, Phosphor phosphor)
     : session_(session),
       abilities_(abilities),
       phosphor_(phosphor),
-      termInfo_(chafa_term_db_get_fallback_info(chafa_term_db_get_default())) {}
+      termInfo_(chafa_term_db_get_fallback_info(chafa_term_db_get_default())) {
+  // Note: frames are written to a description of the terminal of their own,
+  // which does not wait: a slow link holds the frame, never the keys. The
+  // descriptor the shell shares stays as it was.
+  const char* name = ttyname(session.OutFd());
+  writeFd_ = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  ownWriteFd_ = writeFd_ >= 0;
+  if (!ownWriteFd_) writeFd_ = session.OutFd();
+}
 
-TerminalScreen::~TerminalScreen() { chafa_term_info_unref(termInfo_); }
+TerminalScreen::~TerminalScreen() {
+  chafa_term_info_unref(termInfo_);
+  if (ownWriteFd_) close(writeFd_);
+}
 
 void TerminalScreen::MoveTo(std::string& out, int row, int column) const {
   gchar seq[CHAFA_TERM_SEQ_LENGTH_MAX];
@@ -100,7 +129,7 @@ void TerminalScreen::DrawTitle(const ShownScreen& shown, std::string& out) {
 void TerminalScreen::DrawTooSmall(const TerminalSize& size, std::string& out) {
   if (shown_ == Shown::TooSmall) return;
   shown_ = Shown::TooSmall;
-  if (abilities_.graphics == GraphicsKind::Kitty) out += "\x1b_Ga=d\x1b\\";
+  LeavePage(out);
   ResetAttributes(out);
   Clear(out);
   MoveTo(out, 0, 0);
@@ -114,7 +143,7 @@ void TerminalScreen::DrawText(const ShownScreen& shown, bool force, std::string&
   constexpr size_t CellCount = static_cast<size_t>(TextRows) * TextColumns;
   const bool everyCell = shown_ != Shown::Text || force || cells_.size() != 2 * CellCount;
   if (everyCell) {
-    if (abilities_.graphics == GraphicsKind::Kitty && shown_ == Shown::Page) out += "\x1b_Ga=d\x1b\\";
+    LeavePage(out);
     ResetAttributes(out);
     Clear(out);
     cells_.assign(2 * CellCount, 0);
@@ -147,47 +176,98 @@ void TerminalScreen::DrawText(const ShownScreen& shown, bool force, std::string&
   if (haveAttribute) ResetAttributes(out);
 }
 
+void TerminalScreen::LeavePage(std::string& out) {
+  if (shown_ == Shown::Page && abilities_.graphics == GraphicsKind::Kitty) out += KittyDeleteAll();
+}
+
 void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string& out) {
-  if (shown_ == Shown::Page && pageVersion_ == shown.version && !force) return;
-  pageVersion_ = shown.version;
   TerminalPicture& picture = *picture_;
-  const std::string printed = PrintPage(picture, shown, abilities_, phosphor_, termInfo_);
-  // A sixel picture leaves its dark pixels as they are: the screen is
-  // cleared to black under each one.
-  if (abilities_.graphics == GraphicsKind::Sixel) {
-    out += "\x1b[0;48;5;16m";
+  const bool everyBand = shown_ != Shown::Page || force;
+  if (!everyBand && pageVersion_ == shown.version && textsVersion_ == shown.version) return;
+  if (everyBand) {
+    LeavePage(out);
+    // Around the picture the screen is the phosphor's black, whatever the
+    // terminal's own background.
+    out += Colours(0);
     Clear(out);
     ResetAttributes(out);
-  } else if (shown_ != Shown::Page || force) {
-    ResetAttributes(out);
-    Clear(out);
+    bandVersion_.assign(static_cast<size_t>(picture.bands), 0);
+    sentRows_.assign(static_cast<size_t>(picture.bands), std::string());
   }
-  // Note: kitty keeps every picture it was sent; the last one is deleted
-  // before the next stands in its place.
-  if (abilities_.graphics == GraphicsKind::Kitty) out += "\x1b_Ga=d\x1b\\";
-  if (abilities_.graphics == GraphicsKind::Symbols) {
-    // libchafa ends each row of symbols with a line feed; every row is put
-    // in its place instead, so that the picture stands where it belongs in
-    // a raw terminal.
-    const std::string_view rows(printed);
-    size_t start = 0;
-    for (int row = 0; start < rows.size(); ++row) {
-      size_t end = rows.find('\n', start);
-      if (end == std::string_view::npos) end = rows.size();
-      MoveTo(out, picture.top + row, picture.left);
-      out.append(rows.substr(start, end - start));
-      start = end + 1;
-    }
+  if (renderedVersion_ != shown.version || everyBand) {
+    RenderPage(picture, shown);
+    renderedVersion_ = shown.version;
+  }
+  const size_t before = out.size();
+  if (picture.kind == GraphicsKind::Symbols) {
+    DrawSymbolRows(shown, everyBand, out);
   } else {
-    MoveTo(out, picture.top, picture.left);
-    out.append(printed);
+    for (int band = 0; band < picture.bands; ++band) {
+      const bool sent = bandVersion_[static_cast<size_t>(band)] != 0;
+      if (!everyBand && sent && !BandChanged(picture, shown, band, bandVersion_[static_cast<size_t>(band)])) continue;
+      MoveTo(out, picture.top + band * picture.bandRows, picture.left);
+      const std::string image = BandImage(picture, band);
+      out += abilities_.insideTmux ? TmuxPassthrough(image) : image;
+      bandVersion_[static_cast<size_t>(band)] = shown.version;
+    }
   }
-  if (abilities_.graphics == GraphicsKind::Symbols) ResetAttributes(out);
-  lastPictureBytes_ = printed.size();
+  lastPictureBytes_ = out.size() - before;
+  pageVersion_ = shown.version;
   shown_ = Shown::Page;
 }
 
+// The symbols a cell row each, with the texts the page still shows put in
+// as characters at their nearest cells; a row goes out only when it is not
+// what the terminal shows already.
+void TerminalScreen::DrawSymbolRows(const ShownScreen& shown, bool force, std::string& out) {
+  TerminalPicture& picture = *picture_;
+  std::vector<std::string> rows = SymbolRows(picture, termInfo_);
+  std::vector<std::vector<std::string>> cells(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) cells[r] = SplitCodePoints(rows[r]);
+  for (const PageText& text : TextsShown(shown)) {
+    // The character's centre, in cells.
+    const int row = static_cast<int>((static_cast<int64_t>(text.y + FramePageTop) * 2 + 8) * picture.cellsDown /
+                                     (2 * FrameHeight));
+    if (row < 0 || row >= picture.cellsDown) continue;
+    std::vector<std::string>& line = cells[static_cast<size_t>(row)];
+    int lastColumn = -1;
+    for (size_t i = 0; i < text.text.size(); ++i) {
+      const int centre = text.x + 8 * static_cast<int>(i) + 4;
+      const int column = centre * picture.cellsAcross / FrameWidth;
+      // Note: where the terminal's cells are wider than the font's, two
+      // characters may fall in one cell; the first keeps it.
+      if (column <= lastColumn || column < 0 || column >= static_cast<int>(line.size())) continue;
+      lastColumn = column;
+      const char c = text.text[i];
+      if (c == ' ') continue;
+      line[static_cast<size_t>(column)] = std::string(1, c);
+    }
+  }
+  const std::string colours = Colours(0x0F);
+  for (size_t r = 0; r < cells.size(); ++r) {
+    std::string line;
+    for (const std::string& cell : cells[r]) line += cell;
+    if (!force && sentRows_[r] == line) continue;
+    MoveTo(out, picture.top + static_cast<int>(r), picture.left);
+    out += colours;
+    out += line;
+    sentRows_[r] = std::move(line);
+  }
+  ResetAttributes(out);
+  textsVersion_ = shown.version;
+}
+
 size_t TerminalScreen::Present(bool force) {
+  // Note: while a frame is still on its way out, nothing new is made: the
+  // next one, once the terminal has taken this one, shows the state after
+  // the last key, and the changes between are merged into it.
+  if (Busy()) {
+    forceWaiting_ = forceWaiting_ || force;
+    Flush();
+    return 0;
+  }
+  force = force || forceWaiting_;
+  forceWaiting_ = false;
   const TerminalSize size = session_.Size();
   if (size.columns != size_.columns || size.rows != size_.rows || size.pixelWidth != size_.pixelWidth ||
       size.pixelHeight != size_.pixelHeight) {
@@ -202,13 +282,51 @@ size_t TerminalScreen::Present(bool force) {
     if (force) shown_ = Shown::Nothing;
     DrawTooSmall(size_, out);
   } else if (shown.graphics) {
-    if (!picture_) picture_ = MakeTerminalPicture(size_.columns, size_.rows, abilities_);
+    if (!picture_) picture_ = MakeTerminalPicture(size_.columns, size_.rows, abilities_, phosphor_);
     DrawPage(shown, force, out);
   } else {
     DrawText(shown, force, out);
   }
-  if (!out.empty()) WriteAll(session_.OutFd(), out);
-  return out.size();
+  if (out.empty()) return 0;
+  outbox_ = std::move(out);
+  outboxSent_ = 0;
+  Flush();
+  return outbox_.size();
 }
 
-void TerminalScreen::Bell() { WriteAll(session_.OutFd(), "\a"); }
+bool TerminalScreen::Flush() {
+  while (outboxSent_ < outbox_.size()) {
+    const ssize_t n = write(writeFd_, outbox_.data() + outboxSent_, outbox_.size() - outboxSent_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A terminal that takes no more now (EAGAIN) is waited for by the
+      // backend; one that is gone takes nothing more at all.
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) outboxSent_ = outbox_.size();
+      break;
+    }
+    outboxSent_ += static_cast<size_t>(n);
+  }
+  if (outboxSent_ < outbox_.size()) return false;
+  outbox_.clear();
+  outboxSent_ = 0;
+  return true;
+}
+
+void TerminalScreen::FinishOutput() {
+  // What is left of a frame is given up: the session's way out ends any
+  // sequence it stopped in.
+  outbox_.clear();
+  outboxSent_ = 0;
+  std::string out;
+  LeavePage(out);
+  if (!out.empty()) WriteAll(session_.OutFd(), out);
+}
+
+void TerminalScreen::Bell() {
+  // Behind a frame on its way out, so that it never lands inside one.
+  if (Busy()) {
+    outbox_ += '\a';
+  } else {
+    WriteAll(session_.OutFd(), "\a");
+  }
+}

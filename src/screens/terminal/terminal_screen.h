@@ -38,11 +38,21 @@ class TerminalScreen {
   void ShowNotice(const std::string& notice);
   // How many bytes the last picture of the graphics page took.
   size_t LastPictureBytes() const { return lastPictureBytes_; }
+  // A frame is still on its way out; Flush writes what the terminal takes
+  // now, true once all is out. WriteFd is what to wait on for that.
+  bool Busy() const { return outboxSent_ < outbox_.size(); }
+  bool Flush();
+  int WriteFd() const { return writeFd_; }
+  // Before the terminal is given back: what is left of a frame is dropped
+  // and the terminal's pictures are taken away.
+  void FinishOutput();
 
  private:
   void DrawTooSmall(const TerminalSize& size, std::string& out);
   void DrawText(const ShownScreen& shown, bool force, std::string& out);
   void DrawPage(const ShownScreen& shown, bool force, std::string& out);
+  void DrawSymbolRows(const ShownScreen& shown, bool force, std::string& out);
+  void LeavePage(std::string& out);
   void DrawTitle(const ShownScreen& shown, std::string& out);
   void MoveTo(std::string& out, int row, int column) const;
   void ResetAttributes(std::string& out) const;
@@ -57,6 +67,15 @@ class TerminalScreen {
   enum class Shown { Nothing, Text, Page, TooSmall } shown_ = Shown::Nothing;
   std::vector<uint8_t> cells_;    // chars then attributes as last sent
   uint32_t pageVersion_ = 0;      // the latch's version of the page last sent
+  uint32_t renderedVersion_ = 0;  // ... last drawn into the picture
+  uint32_t textsVersion_ = 0;     // ... whose texts were last put in
+  std::vector<uint32_t> bandVersion_;   // the version each band was sent at; 0: not sent
+  std::vector<std::string> sentRows_;   // symbols: each cell row as sent
+  std::string outbox_;            // the frame on its way out
+  size_t outboxSent_ = 0;         // how much of it the terminal has taken
+  bool forceWaiting_ = false;     // a full redraw asked for while a frame was out
+  int writeFd_ = -1;              // the terminal, for frames, without waiting
+  bool ownWriteFd_ = false;
   uint32_t titleVersion_ = 0;     // the latch's title version last sent
   std::string notice_;            // stands in the title while not empty
   size_t lastPictureBytes_ = 0;
