@@ -121,14 +121,11 @@ std::unique_ptr<PickerState> StateOf(int count) {
   return state;
 }
 
-class FilePickerTest : public ::testing::Test {
+class FilePickerTest : public ViewerTest {
  protected:
   void SetUp() override {
-    ResetConsole();
-    ResetKeyboard();
-    ResetViewState();
+    ViewerTest::SetUp();
     ResetPicker();
-    ResetHeadlessBackend({}, "", false, false);
     ResetDosFiles(folder_.path);
     startDir_ = CurrentDosDir();
   }

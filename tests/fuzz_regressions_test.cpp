@@ -27,11 +27,10 @@ std::vector<std::filesystem::path> RegressionInputs() {
   return inputs;
 }
 
-class FuzzRegressions : public ::testing::Test {
+class FuzzRegressions : public ViewerTest {
  protected:
   void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, out.path, false, false);
+    ViewerTest::SetUp();
     ASSERT_TRUE(OpenLoadFolder(harness));
     ASSERT_TRUE(WriteLoadFile(harness, nullptr, 0));
     ASSERT_TRUE(LoadNameResolves(harness)) << "have no file at " << Shell.FileName;
