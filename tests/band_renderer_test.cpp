@@ -13,13 +13,11 @@
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "render/random_below.h"
 #include "render/status_line.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 

@@ -14,7 +14,6 @@
 #include "picker/file_picker.h"
 #include "picker/picker_steps.h"
 #include "platform/dos_files.h"
-#include "screens/headless/headless_backend.h"
 #include "screens/headless/headless_runner.h"
 #include "platform/keyboard.h"
 #include "platform/key_codes.h"

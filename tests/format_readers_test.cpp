@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "format_models.h"
-#include "screens/headless/headless_backend.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
 #include "loading/picture_formats.h"

@@ -21,7 +21,6 @@
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/status_line.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 

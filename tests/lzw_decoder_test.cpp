@@ -121,26 +121,18 @@ std::vector<int32_t> PassOrder(int32_t height) {
   return order;
 }
 
-class LzwLoadTest : public ViewerTest {
+class LzwLoadTest : public LoadHarnessTest {
  protected:
-  void SetUp() override {
-    ViewerTest::SetUp();
-    ASSERT_TRUE(OpenLoadFolder(harness_));
-  }
-  void TearDown() override {
-    DosClose(Reader.File);
-    CloseLoadFolder(harness_);
-  }
 
   // Every subsystem to power-on, then the file through LoadGifPicture; the
   // keys are queued first. False when the program stopped.
   bool Load(const Bytes& file, const Bytes& keys = {}, uint32_t memory = DefaultPoolBudget) {
-    harness_.memory = memory;
-    if (!WriteLoadFile(harness_, file.data(), file.size())) {
+    harness.memory = memory;
+    if (!WriteLoadFile(harness, file.data(), file.size())) {
       ADD_FAILURE() << "cannot write the picture file";
       return false;
     }
-    ResetForLoad(harness_);
+    ResetForLoad(harness);
     ResetHeadlessBackend({}, out_.path, false, false);
     for (uint8_t key : keys) PushKey(key);
     return LoadAgain();
@@ -156,7 +148,7 @@ class LzwLoadTest : public ViewerTest {
     return true;
   }
 
-  void Rewrite(const Bytes& file) { ASSERT_TRUE(WriteLoadFile(harness_, file.data(), file.size())); }
+  void Rewrite(const Bytes& file) { ASSERT_TRUE(WriteLoadFile(harness, file.data(), file.size())); }
 
   Bytes Encode(const GifPicture& picture) {
     std::string error;
@@ -166,7 +158,6 @@ class LzwLoadTest : public ViewerTest {
   }
 
   TempFolder out_;
-  LoadHarnessState harness_;
 };
 
 // ---- The decoder's code sizes -------------------------------------------

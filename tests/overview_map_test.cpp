@@ -19,10 +19,8 @@
 #include "screens/headless/headless_runner.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
-#include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/tone_curve.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 
@@ -338,13 +336,7 @@ TEST_F(OverviewMapTest, VeryTallPictureGetsADivisorAbove255) {
 // cells of 3 x 2 and offsets (40, 8).
 TEST(OverviewMapViewerTest, MapMovesTheViewportAndAltF1OnlyActsOutside) {
   TempFolder folder, out;
-  GifPicture picture;
-  picture.width = 320;
-  picture.height = 199;
-  picture.palette = GrayPalette(16);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 16));
-  }
+  const GifPicture picture = GrayGif(320, 199, 16, [](int x, int y) { return (x * 3 + y) % 16; });
   ASSERT_TRUE(WriteGif87aFile(folder.File("pic.gif"), picture));
   // Inside the map Alt+F1 (scan 0x68) does nothing and Right moves the frame
   // only; outside, Alt+F1 is upper-cased to Up.

@@ -487,14 +487,7 @@ TEST_F(ReduceMirrorTest, PageRunsMatchThePixelByPixelModel) {
 // End to end through the viewer: R and F on a loaded picture, and ESC typed
 // while they run, which leaves the picture for the picker.
 GifPicture GradientPicture(uint16_t width, uint16_t height) {
-  GifPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.palette = GrayPalette(16);
-  picture.pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) picture.pixels[static_cast<size_t>(y) * width + x] = (x * 3 + y * 5) % 16;
-  return picture;
+  return GrayGif(width, height, 16, [](int x, int y) { return (x * 3 + y * 5) % 16; });
 }
 
 class ReduceMirrorScriptTest : public ::testing::Test {

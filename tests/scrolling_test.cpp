@@ -13,9 +13,7 @@
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
 #include "screens/headless/headless_backend.h"
-#include "platform/memory_pool.h"
 #include "platform/platform.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 
@@ -331,13 +329,7 @@ TEST_F(ScrollingTest, CellSizeKeys) {
 // cells of 3 x 2, is scrolled through the command keys.
 TEST(ScrollingViewerTest, EndThenRightTwiceInTheViewer) {
   TempFolder folder, out;
-  GifPicture picture;
-  picture.width = 1000;
-  picture.height = 100;
-  picture.palette = GrayPalette(16);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x + y) / 3 % 16));
-  }
+  const GifPicture picture = GrayGif(1000, 100, 16, [](int x, int y) { return (x + y) / 3 % 16; });
   ASSERT_TRUE(WriteGif87aFile(folder.File("pic.gif"), picture));
   const ScriptRun run = RunScript("DOWN ENTER END @state a RIGHT @state b @snap b RIGHT @state c ESC ESC",
                                   folder.path, out.path);

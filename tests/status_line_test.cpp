@@ -15,7 +15,6 @@
 #include "screens/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "render/real6.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 

@@ -12,12 +12,25 @@
 #include <sstream>
 #include <system_error>
 
+#include "loading/gif_reader.h"
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
 #include "platform/memory_pool.h"
 #include "screens/headless/headless_backend.h"
 #include "shell/main_loop.h"
+
+GifPicture GrayGif(uint16_t width, uint16_t height, int colours, const std::function<int(int x, int y)>& colour) {
+  GifPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.palette = GrayPalette(colours);
+  picture.pixels.reserve(size_t{width} * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint8_t>(colour(x, y)));
+  }
+  return picture;
+}
 
 std::vector<GifRgb> GrayPalette(int colours) {
   std::vector<GifRgb> palette;
@@ -249,6 +262,16 @@ void ApplyViewCase(const ViewCase& c, ViewState& view) {
 }
 
 }  // namespace
+
+void LoadHarnessTest::SetUp() {
+  ViewerTest::SetUp();
+  ASSERT_TRUE(OpenLoadFolder(harness)) << "cannot make the load folder";
+}
+
+void LoadHarnessTest::TearDown() {
+  DosClose(Reader.File);
+  CloseLoadFolder(harness);
+}
 
 ViewState MakeView(const ViewCase& c) {
   ViewState view;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/load_harness.h"
 #include "gif87a_writer.h"
 #include "screens/headless/headless_runner.h"
 #include "platform/platform.h"
@@ -22,6 +23,9 @@
 
 // An even ramp of grays from black to white, for pictures made in tests.
 std::vector<GifRgb> GrayPalette(int colours);
+// A width x height picture of that ramp of colours grays, the colour of the
+// pixel at (x, y) colour(x, y): a test's recipe for its picture.
+GifPicture GrayGif(uint16_t width, uint16_t height, int colours, const std::function<int(int x, int y)>& colour);
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the test is done.
@@ -114,6 +118,17 @@ class ViewerTest : public ::testing::Test {
 
  private:
   ViewerSetup setup_;
+};
+
+// For the tests that load a file as the fuzz targets do (fuzz/load_harness.h):
+// the viewer at power-on and the harness's scratch folder made; TearDown
+// closes a file a stop left open and removes the folder.
+class LoadHarnessTest : public ViewerTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  LoadHarnessState harness;
 };
 
 // The view a test starts from, as a row of its table of cases gives it: the

@@ -15,7 +15,6 @@
 #include "platform/platform.h"
 #include "render/random_below.h"
 #include "render/threshold_matrices.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 

@@ -11,7 +11,6 @@
 
 #include "render/real6.h"
 #include "render/tone_curve.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 

@@ -15,17 +15,7 @@ namespace {
 // A picture of the given size whose grays run in diagonal stripes, so every
 // mode has something to show; colours 2 gives black and white.
 GifPicture StripedPicture(uint16_t width, uint16_t height, int colours) {
-  GifPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.palette = GrayPalette(colours);
-  picture.pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      picture.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + y) / 4 % colours);
-    }
-  }
-  return picture;
+  return GrayGif(width, height, colours, [colours](int x, int y) { return (x + y) / 4 % colours; });
 }
 
 class ViewingTest : public ::testing::Test {
