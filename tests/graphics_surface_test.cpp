@@ -740,10 +740,7 @@ TEST_F(PictureDiffTest, ReadersRefuseWithTheReason) {
 }
 
 TEST_F(PictureDiffTest, GoldenTextMismatchNamesTheFirstDifferingLine) {
-  if (const char* update = std::getenv("DUOSCOPE_UPDATE_GOLDENS"); update != nullptr && *update != '\0' &&
-                                                                     std::string(update) != "0") {
-    GTEST_SKIP() << "an update run writes goldens instead of comparing";
-  }
+  if (UpdatingGoldens()) GTEST_SKIP() << "an update run writes goldens instead of comparing";
   const std::string golden = TestOutputDir() + "/picture_diff_golden.txt";
   {
     std::ofstream out(golden, std::ios::binary | std::ios::trunc);

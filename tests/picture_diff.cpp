@@ -121,12 +121,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return text.str();
 }
 
-// DUOSCOPE_UPDATE_GOLDENS is set, and not "0": goldens are written, not read.
-bool UpdatingGoldens() {
-  const char* update = std::getenv("DUOSCOPE_UPDATE_GOLDENS");
-  return update != nullptr && *update != '\0' && std::string_view(update) != "0";
-}
-
 std::string SafeName(std::string_view name) {
   std::string out;
   for (const char c : name) {
@@ -154,6 +148,11 @@ std::string ExcerptRow(const Picture& p, int y, int x0, int x1) {
 }
 
 }  // namespace
+
+bool UpdatingGoldens() {
+  const char* update = std::getenv("DUOSCOPE_UPDATE_GOLDENS");
+  return update != nullptr && *update != '\0' && std::string_view(update) != "0";
+}
 
 Picture Crop(const Picture& picture, int x, int y, int width, int height) {
   Picture part(std::max(width, 0), std::max(height, 0));

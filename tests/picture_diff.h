@@ -78,6 +78,10 @@ std::string TestOutputDir();
                                        const std::vector<std::string>& wantRows,
                                        std::string_view label = "");
 
+// The environment variable DUOSCOPE_UPDATE_GOLDENS is set and not "0": an
+// update run, in which the golden files are written instead of compared.
+bool UpdatingGoldens();
+
 // Compares have with the golden PBM file at path. With the environment
 // variable DUOSCOPE_UPDATE_GOLDENS set (not "0") the file is written from have
 // instead, keeping its format (new files: P1 up to 80 pixels wide, else P4),
