@@ -240,6 +240,16 @@ void ViewerTest::SetUp() {
   if (setup_.graphics) InitGraph();
 }
 
+void LoadHarnessTest::SetUp() {
+  ViewerTest::SetUp();
+  ASSERT_TRUE(OpenLoadFolder(harness)) << "cannot make the load folder";
+}
+
+void LoadHarnessTest::TearDown() {
+  DosClose(Reader.File);
+  CloseLoadFolder(harness);
+}
+
 namespace {
 
 // The case's fields onto view, the others left as they are.
@@ -262,16 +272,6 @@ void ApplyViewCase(const ViewCase& c, ViewState& view) {
 }
 
 }  // namespace
-
-void LoadHarnessTest::SetUp() {
-  ViewerTest::SetUp();
-  ASSERT_TRUE(OpenLoadFolder(harness)) << "cannot make the load folder";
-}
-
-void LoadHarnessTest::TearDown() {
-  DosClose(Reader.File);
-  CloseLoadFolder(harness);
-}
 
 ViewState MakeView(const ViewCase& c) {
   ViewState view;
