@@ -13,57 +13,44 @@
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "render/random_below.h"
 #include "render/status_line.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "test_support.h"
 
 namespace {
 
 using Grays = std::vector<std::vector<int>>;  // picture rows, top first
 
-class BandRendererTest : public ::testing::Test {
+class BandRendererTest : public ViewerTest {
  protected:
+  BandRendererTest() : ViewerTest({.graphics = true}) {}
   void SetUp() override {
-    ResetAllState();
-    ResetBandRenderer();
-    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
-    InitGraph();
+    ViewerTest::SetUp();
     // Identity tones, so a gray level in a picture below is its tone.
     for (int g = 0; g < 256; ++g) Tone.ToneTable[g] = static_cast<uint8_t>(g);
-    View.ColOffset = 0;
-    View.RowOffset = 0;
   }
 };
 
-// Sizes the store for the picture and writes its rows. The store holds whole
-// pages, so more rows fit than the picture has; heldRows (default: the rows
-// given) says how many of them count as held.
-void MakePicture(const Grays& rows, int32_t heldRows = -1) {
-  View.PicWidth = static_cast<int32_t>(rows[0].size());
-  View.PicHeight = static_cast<int32_t>(rows.size());
-  SizePictureStore();
-  for (size_t y = 0; y < rows.size(); ++y) {
-    for (size_t x = 0; x < rows[y].size(); ++x) {
-      WriteGray(static_cast<uint32_t>(y * rows[y].size() + x), static_cast<uint8_t>(rows[y][x]));
-    }
-  }
-  View.RowsHeld = heldRows >= 0 ? heldRows : View.PicHeight;
+// The view of the case with the picture of these rows in the store (its
+// width and height theirs). The store holds whole pages, so more rows fit
+// than the picture has; the case's rowsHeld (default: the rows given) says
+// how many of them count as held.
+void MakePicture(const Grays& rows, ViewCase view) {
+  view.picWidth = static_cast<int32_t>(rows[0].size());
+  view.picHeight = static_cast<int32_t>(rows.size());
+  if (view.rowsHeld == RowsAsSized) view.rowsHeld = view.picHeight;
+  SetUpView(view, [&rows](int64_t x, int64_t y) {
+    return static_cast<uint8_t>(y < static_cast<int64_t>(rows.size()) ? rows[y][x] : 0);
+  });
 }
 
 // A picture of one gray level.
 Grays Flat(int width, int height, int gray) {
   return Grays(static_cast<size_t>(height), std::vector<int>(static_cast<size_t>(width), gray));
-}
-
-void SetCells(int32_t w, int32_t h, uint8_t mode) {
-  View.CellWidth = w;
-  View.CellHeight = h;
-  View.DisplayMode = mode;
 }
 
 // A whole redraw as the redraw cycle does it, without the keyboard.
@@ -168,8 +155,7 @@ TEST_F(BandRendererTest, DotRulesOfTheModesAtThreeCellSizes) {
     const std::string& name = c.name;
     SCOPED_TRACE(name);
     SetUp();
-    MakePicture(*c.picture, /*heldRows=*/2);
-    SetCells(c.w, c.h, c.mode);
+    MakePicture(*c.picture, {.rowsHeld = 2, .cellWidth = c.w, .cellHeight = c.h, .mode = c.mode});
     SetMatricesFor(c.mode, c.w, c.h);
     DrawAllBands();
     EXPECT_TRUE(PageMatches(0, 0, 0, c.want, name));
@@ -199,8 +185,7 @@ TEST_F(BandRendererTest, DitherDrawsOneNumberPerSubPixelColumnsOuter) {
     const std::string name = std::to_string(w) + "x" + std::to_string(h);
     SCOPED_TRACE(name);
     SetUp();
-    MakePicture(picture);
-    SetCells(w, h, Dither);
+    MakePicture(picture, {.cellWidth = w, .cellHeight = h, .mode = Dither});
     Random.RandomState = 12345;  // any point of the sequence
     ModelGenerator model{12345};
     Picture want(4 * w + 1, 2 * h + 1);  // the third cell ends at x = 4w - 2
@@ -223,8 +208,7 @@ TEST_F(BandRendererTest, DitherLightsEverySubPixelFromTone133) {
   Grays picture(4, std::vector<int>(240));
   for (size_t y = 0; y < picture.size(); ++y)
     for (size_t x = 0; x < 240; ++x) picture[y][x] = 133 + static_cast<int>((x * 7 + y) % 123);
-  MakePicture(picture);
-  SetCells(3, 2, Dither);
+  MakePicture(picture, {.cellWidth = 3, .cellHeight = 2, .mode = Dither});
   DrawAllBands();
   // 240 cells of 3 from x = 2 reach x = 721: columns 2..719 of rows 0..7.
   EXPECT_EQ(LitCount(0, 0, 0, ScreenWidth - 1, 7), 718 * 8);
@@ -235,8 +219,7 @@ TEST_F(BandRendererTest, FirstCellLiesAtCellWidthMinusOne) {
   for (int32_t w : {1, 2, 3, 7, 16}) {
     SCOPED_TRACE("CellWidth " + std::to_string(w));
     SetUp();
-    MakePicture(Flat(1, 1, 255));
-    SetCells(w, 1, Normal);
+    MakePicture(Flat(1, 1, 255), {.cellWidth = w, .cellHeight = 1, .mode = Normal});
     DrawAllBands();
     const std::string want = std::string(w - 1, '.') + std::string(w, '#') + "..";
     EXPECT_TRUE(PageMatches(0, 0, 0, {want, std::string(want.size(), '.')}));
@@ -244,8 +227,7 @@ TEST_F(BandRendererTest, FirstCellLiesAtCellWidthMinusOne) {
 }
 
 TEST_F(BandRendererTest, NarrowPictureShowsOneCellPerColumn) {
-  MakePicture(Flat(100, 1, 255));
-  SetCells(3, 2, Sparse);
+  MakePicture(Flat(100, 1, 255), {.cellWidth = 3, .cellHeight = 2, .mode = Sparse});
   DrawAllBands();
   EXPECT_EQ(LitCount(0, 0, 0, ScreenWidth - 1, 0), 100);
   EXPECT_TRUE(PixelLit(0, 2, 0)) << "first cell at x = 2";
@@ -255,8 +237,7 @@ TEST_F(BandRendererTest, NarrowPictureShowsOneCellPerColumn) {
 }
 
 TEST_F(BandRendererTest, CellWidthSevenGets103CellsTheLastOffScreen) {
-  MakePicture(Flat(120, 1, 255));
-  SetCells(7, 2, Sparse);
+  MakePicture(Flat(120, 1, 255), {.cellWidth = 7, .cellHeight = 2, .mode = Sparse});
   DrawAllBands();
   EXPECT_EQ(Renderer.CellX, 720) << "the 103rd cell's x";
   EXPECT_EQ(Store.PixelIndex, 103u) << "cells read";
@@ -265,8 +246,7 @@ TEST_F(BandRendererTest, CellWidthSevenGets103CellsTheLastOffScreen) {
 }
 
 TEST_F(BandRendererTest, NormalLeavesTheFillColourLit) {
-  MakePicture({{0, 200}, {0, 0}});
-  SetCells(3, 2, Normal);
+  MakePicture({{0, 200}, {0, 0}}, {.cellWidth = 3, .cellHeight = 2, .mode = Normal});
   RefreshStatusLine();
   View.Band = 0;
   DrawBand();
@@ -281,8 +261,7 @@ TEST_F(BandRendererTest, PictogramStripesLightOnlyFirstCells) {
   // Constant along each row, changing by 200 from row to row.
   Grays picture;
   for (int y = 0; y < 6; ++y) picture.push_back(std::vector<int>(8, y % 2 ? 200 : 0));
-  MakePicture(picture);
-  SetCells(3, 2, Pictogram);
+  MakePicture(picture, {.cellWidth = 3, .cellHeight = 2, .mode = Pictogram});
   DrawAllBands();
   // Each first cell compares with the last cell of the band above (band 0
   // with the start value 0; band 5 with the spare row, which is black).
@@ -300,8 +279,7 @@ TEST_F(BandRendererTest, PictogramVerticalBoundaryGivesOneDotPerBand) {
     for (int x = 5; x < 10; ++x) row[x] = 200;
     picture.push_back(row);
   }
-  MakePicture(picture, /*heldRows=*/4);
-  SetCells(3, 2, Pictogram);
+  MakePicture(picture, {.rowsHeld = 4, .cellWidth = 3, .cellHeight = 2, .mode = Pictogram});
   DrawAllBands();
   Picture want(32, 9);
   for (int band = 0; band < 4; ++band) {
@@ -313,13 +291,11 @@ TEST_F(BandRendererTest, PictogramVerticalBoundaryGivesOneDotPerBand) {
 }
 
 TEST_F(BandRendererTest, PictogramLastHeldRowLooksIntoTheSpareRow) {
-  // 20 x 11 fits one page: 256 / 20 = 12 rows, the last of them spare.
-  View.PicWidth = 20;
-  View.PicHeight = 11;
-  SizePictureStore();
+  // 20 x 11 fits one page: 256 / 20 = 12 rows, the last of them spare;
+  // columns 10..19 of the spare row are 100.
+  SetUpView({.picWidth = 20, .cellWidth = 1, .cellHeight = 1, .mode = Pictogram, .picHeight = 11},
+            [](int64_t x, int64_t y) { return static_cast<uint8_t>(y == 11 && x >= 10 ? 100 : 0); });
   ASSERT_EQ(View.RowsHeld, 11);
-  for (uint32_t x = 10; x < 20; ++x) WriteGray(11 * 20 + x, 100);  // spare row
-  SetCells(1, 1, Pictogram);
   RefreshStatusLine();
   Renderer.EdgeRef = 0;
   View.Band = 10;
@@ -337,8 +313,7 @@ TEST_F(BandRendererTest, PictogramLastHeldRowLooksIntoTheSpareRow) {
 }
 
 TEST_F(BandRendererTest, PictogramEdgeRefCarriesAcrossRedraws) {
-  MakePicture({{0, 0}, {50, 50}}, /*heldRows=*/1);
-  SetCells(3, 2, Pictogram);
+  MakePicture({{0, 0}, {50, 50}}, {.rowsHeld = 1, .cellWidth = 3, .cellHeight = 2, .mode = Pictogram});
   DrawAllBands();  // band 0 looks at 50, 50: a dot at the first cell
   EXPECT_TRUE(PageMatches(0, 0, 0, {"..#....."}, "first redraw"));
   EXPECT_EQ(Renderer.EdgeRef, 50);
@@ -347,8 +322,7 @@ TEST_F(BandRendererTest, PictogramEdgeRefCarriesAcrossRedraws) {
 }
 
 TEST_F(BandRendererTest, BandBelowTheHeldRowsIsClearedAndStaysBlack) {
-  MakePicture(Flat(4, 3, 255));
-  SetCells(3, 2, Normal);
+  MakePicture(Flat(4, 3, 255), {.cellWidth = 3, .cellHeight = 2, .mode = Normal});
   RefreshStatusLine();
   SetFillStyle(SolidFill, 1);
   Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
@@ -362,9 +336,8 @@ TEST_F(BandRendererTest, BandBelowTheHeldRowsIsClearedAndStaysBlack) {
 TEST_F(BandRendererTest, RowAboveThePictureStaysBlack) {
   // A row offset above the picture puts row -1 on screen in band 0. Every
   // tone is light, so any cell drawn from whatever the index reaches shows.
-  MakePicture(Flat(10, 10, 255));
+  MakePicture(Flat(10, 10, 255), {.cellWidth = 3, .cellHeight = 2, .mode = Sparse});
   for (uint8_t& t : Tone.ToneTable) t = 255;
-  SetCells(3, 2, Sparse);
   RefreshStatusLine();
   View.RowOffset = -1;
   View.Band = 0;
@@ -385,8 +358,7 @@ TEST_F(BandRendererTest, NegativeBandDrawsNothingOnScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    MakePicture(Flat(10, 10, 255));
-    SetCells(3, 2, Normal);
+    MakePicture(Flat(10, 10, 255), {.cellWidth = 3, .cellHeight = 2, .mode = Normal});
     RefreshStatusLine();
     for (int y = 0; y < ScreenHeight; y += 2) PutPixel(5, y, 1);  // something to keep
     const Picture before = CapturePage(0);
@@ -398,8 +370,7 @@ TEST_F(BandRendererTest, NegativeBandDrawsNothingOnScreen) {
 }
 
 TEST_F(BandRendererTest, UnknownModeDrawsNoDotsButWalksTheCells) {
-  MakePicture(Flat(5, 1, 255));
-  SetCells(3, 2, 8);
+  MakePicture(Flat(5, 1, 255), {.cellWidth = 3, .cellHeight = 2, .mode = 8});
   DrawAllBands();
   EXPECT_EQ(LitCount(0, 0, 0, ScreenWidth - 1, 337), 0);
   EXPECT_EQ(Store.PixelIndex, 5u);
@@ -407,12 +378,10 @@ TEST_F(BandRendererTest, UnknownModeDrawsNoDotsButWalksTheCells) {
 
 TEST_F(BandRendererTest, StaleRightLimitReadsOnWithinTheStore) {
   // 4 columns in one page of 255s: 63 rows held, the last is row 62.
-  View.PicWidth = 4;
-  View.PicHeight = 60;
-  SizePictureStore();
+  SetUpView({.picWidth = 4, .cellWidth = 1, .cellHeight = 1, .mode = Sparse, .picHeight = 60},
+            [](int64_t, int64_t) { return uint8_t{255}; });
   ASSERT_EQ(View.RowsHeld, 63);
-  for (uint32_t i = 0; i < 256; ++i) WriteGray(i, 255);
-  SetCells(1, 1, Sparse);
+  ASSERT_EQ(Store.LastPage, 0);
   View.RightLimit = 719;  // as left by a wider picture
   View.RowOffset = 62;
   View.Band = 0;
@@ -423,10 +392,9 @@ TEST_F(BandRendererTest, StaleRightLimitReadsOnWithinTheStore) {
 }
 
 TEST_F(BandRendererTest, PixelIndexWrapsAt32Bits) {
-  MakePicture(Flat(4, 1, 255));
+  MakePicture(Flat(4, 1, 255), {.cellWidth = 1, .cellHeight = 1, .mode = Sparse});
   View.PicWidth = INT32_MAX;  // row 2 starts at 2^32 - 2
   View.RowsHeld = 3;
-  SetCells(1, 1, Sparse);
   View.RightLimit = 5;
   View.Band = 2;
   DrawBand();

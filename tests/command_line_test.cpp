@@ -65,15 +65,11 @@ TEST(CommandLineTest, OptionsAndPath) {
   EXPECT_EQ(VersionText().substr(0, 14), "duoscope 1.31\n");
 }
 
-class StartPathTest : public ::testing::Test {
+class StartPathTest : public ViewerTest {
  protected:
-  void SetUp() override { ResetAllState(); }
-
   // Runs the viewer as duoscope's main does, after ApplyStartPath.
   HeadlessResult Run(const std::string& path, const std::string& script, std::string& message) {
-    std::vector<ScriptStep> steps;
-    std::string error;
-    EXPECT_TRUE(ParseScript(script, steps, error)) << error;
+    const std::vector<ScriptStep> steps = ScriptSteps(script);
     ResetAllState();
     ResetHeadlessBackend(steps, out.path, false, false);
     HeadlessResult result;

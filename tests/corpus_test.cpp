@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,46 +24,11 @@ std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), byt
 
 std::string CorpusPath(const std::string& name) { return std::string(DUOSCOPE_FIXTURES_DIR) + "/corpus/" + name; }
 
-// The store as the runner's @store step writes it: P5, PicWidth x RowsHeld.
-struct StoreDump {
-  bool present = false;
-  int width = 0, rows = 0;
-  std::string gray;
-};
-
-bool ParsePgm(const std::string& data, StoreDump& dump, std::string& error) {
-  dump = StoreDump{};
-  size_t pos = 0;
-  auto field = [&](std::string& out) {
-    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    const size_t start = pos;
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    out = data.substr(start, pos - start);
-    return !out.empty();
-  };
-  std::string magic, width, rows, maxval;
-  if (!field(magic) || magic != "P5" || !field(width) || !field(rows) || !field(maxval) || maxval != "255") {
-    error = "not a P5 picture of 8-bit grays";
-    return false;
-  }
-  ++pos;  // the one white-space byte before the pixels
-  dump.width = std::stoi(width);
-  dump.rows = std::stoi(rows);
-  dump.gray = data.substr(std::min(pos, data.size()));
-  if (dump.gray.size() != static_cast<size_t>(dump.width) * dump.rows) {
-    error = "have " + std::to_string(dump.gray.size()) + " pixel bytes, want " +
-            std::to_string(static_cast<size_t>(dump.width) * dump.rows);
-    return false;
-  }
-  dump.present = true;
-  return true;
-}
-
 // One run of the whole viewer on one file.
 struct ViewerRun {
   HeadlessResult result;
-  StoreDump store;
-  std::string storeError;  // why there is no store dump
+  std::optional<GrayPicture> store;  // as the @store step writes it: PicWidth x RowsHeld
+  std::string storeError;            // why there is none
 };
 
 // The file alone in a fresh folder is listed after "..", so END highlights
@@ -81,7 +45,7 @@ ViewerRun RunViewer(const std::string& bytes, const std::string& script = "END E
   if (!run.Has("s.pgm")) {
     viewer.storeError = "no s.pgm: the viewer never waited after loading (transcript: " + run.result.transcript + ")";
   } else {
-    ParsePgm(run.Read("s.pgm"), viewer.store, viewer.storeError);
+    viewer.store = ParsePgm(run.Read("s.pgm"), &viewer.storeError);
   }
   return viewer;
 }
@@ -89,44 +53,41 @@ ViewerRun RunViewer(const std::string& bytes, const std::string& script = "END E
 // Rows of a picture of this width that the store's 2048 pages hold.
 int MaxPagesRows(uint32_t width) { return width == 0 ? 0 : static_cast<int>(2048u * 256u / width); }
 
-void WritePgm(const std::string& path, int width, int rows, const std::string& gray) {
-  std::ofstream file(path, std::ios::binary);
-  file << "P5\n" << width << " " << rows << "\n255\n";
-  file.write(gray.data(), static_cast<std::streamsize>(gray.size()));
-}
-
 // Rows 0 .. min(RowsHeld, PicHeight) - 1 of the store must hold the
 // reference grays; rows from PicHeight on hold no picture. On a mismatch the
 // first differing pixel, the count and both pictures (as PGM in the test
 // output) are given.
 ::testing::AssertionResult StoreMatches(const ViewerRun& run, const ReferenceGif& ref, const std::string& label) {
-  if (!run.store.present) return ::testing::AssertionFailure() << label << ": " << run.storeError;
-  if (run.store.width != static_cast<int>(ref.width))
-    return ::testing::AssertionFailure() << label << ": store width: have " << run.store.width << ", want "
+  if (!run.store) return ::testing::AssertionFailure() << label << ": " << run.storeError;
+  const GrayPicture& store = *run.store;
+  if (store.width != ref.width)
+    return ::testing::AssertionFailure() << label << ": store width: have " << store.width << ", want "
                                          << ref.width;
-  const int rows = std::min(run.store.rows, static_cast<int>(ref.height));
+  const int rows = std::min(static_cast<int>(store.height), static_cast<int>(ref.height));
   // A store that holds (almost) nothing would match vacuously: every
   // picture here fits at least up to its last row or the store's 2048 pages.
   const int wantRows = std::min(static_cast<int>(ref.height), MaxPagesRows(ref.width)) - 1;
   if (rows < wantRows)
-    return ::testing::AssertionFailure() << label << ": rows held: have " << run.store.rows << ", want at least "
+    return ::testing::AssertionFailure() << label << ": rows held: have " << store.height << ", want at least "
                                          << wantRows;
   const std::vector<uint8_t> want = ref.Grays();
   const size_t count = static_cast<size_t>(rows) * ref.width;
   size_t differing = 0, first = count;
   for (size_t i = 0; i < count; ++i) {
-    if (static_cast<uint8_t>(run.store.gray[i]) != want[i]) {
+    if (store.grays[i] != want[i]) {
       if (first == count) first = i;
       ++differing;
     }
   }
   if (differing == 0) return ::testing::AssertionSuccess();
   const std::string base = TestOutputDir() + "/corpus-" + label;
-  WritePgm(base + "-have.pgm", run.store.width, rows, run.store.gray.substr(0, count));
-  WritePgm(base + "-want.pgm", static_cast<int>(ref.width), rows, std::string(want.begin(), want.begin() + count));
+  const uint32_t height = static_cast<uint32_t>(rows);
+  const auto end = static_cast<std::ptrdiff_t>(count);
+  WritePgmFile(base + "-have.pgm", {store.width, height, {store.grays.begin(), store.grays.begin() + end}});
+  WritePgmFile(base + "-want.pgm", {ref.width, height, {want.begin(), want.begin() + end}});
   return ::testing::AssertionFailure()
          << label << ": " << differing << " of " << count << " pixels differ; first at (" << first % ref.width << ", "
-         << first / ref.width << "): have " << int{static_cast<uint8_t>(run.store.gray[first])} << ", want "
+         << first / ref.width << "): have " << int{store.grays[first]} << ", want "
          << int{want[first]} << " (pictures in " << base << "-have.pgm / -want.pgm)";
 }
 
@@ -280,13 +241,13 @@ TEST(CorpusTest, SubBlockSizesDoNotChangeTheStore) {
   for (bool interlaced : {false, true}) {
     picture.interlaced = interlaced;
     const ViewerRun want = RunViewer(Encode(picture));
-    ASSERT_TRUE(want.store.present) << want.storeError;
+    ASSERT_TRUE(want.store.has_value()) << want.storeError;
     for (const auto& [name, sizes] : framings) {
       picture.subBlockSizes = sizes;
       const std::string label = name + (interlaced ? ", interlaced" : "");
       const ViewerRun have = RunViewer(Encode(picture));
-      EXPECT_TRUE(have.store.present) << label << ": " << have.storeError;
-      EXPECT_TRUE(have.store.gray == want.store.gray) << label << ": the store differs from the one of 255-byte blocks";
+      EXPECT_TRUE(have.store.has_value()) << label << ": " << have.storeError;
+      EXPECT_TRUE(have.store == want.store) << label << ": the store differs from the one of 255-byte blocks";
     }
     picture.subBlockSizes = {255};
   }
@@ -295,7 +256,7 @@ TEST(CorpusTest, SubBlockSizesDoNotChangeTheStore) {
 TEST(CorpusTest, ExtensionBlocksBeforeTheImageLoadAsWithout) {
   const GifPicture plain = MakeTestPicture(120, 70, 64, true, 31);
   const ViewerRun want = RunViewer(Encode(plain));
-  ASSERT_TRUE(want.store.present) << want.storeError;
+  ASSERT_TRUE(want.store.has_value()) << want.storeError;
 
   const Bytes text(300, 'x');  // longer than one sub-block
   const std::vector<std::pair<std::string, std::vector<GifExtension>>> cases = {
@@ -314,7 +275,7 @@ TEST(CorpusTest, ExtensionBlocksBeforeTheImageLoadAsWithout) {
     if (!Decode(bytes, ref, name)) continue;
     const ViewerRun have = RunViewer(bytes);
     EXPECT_TRUE(StoreMatches(have, ref, name));
-    EXPECT_TRUE(have.store.gray == want.store.gray) << name << ": the store differs from the one without extensions";
+    EXPECT_TRUE(have.store == want.store) << name << ": the store differs from the one without extensions";
   }
 }
 
@@ -335,12 +296,12 @@ TEST(CorpusTest, Gif89aTwinsLoadAsTheirGif87aFilesWithTheHostOption) {
     std::string twin = "GIF89a" + original.substr(6, tableEnd - 6) + control + original.substr(tableEnd);
 
     const ViewerRun want = RunViewer(original);
-    ASSERT_TRUE(want.store.present) << name << ": " << want.storeError;
+    ASSERT_TRUE(want.store.has_value()) << name << ": " << want.storeError;
     const ViewerRun have = RunViewer(twin, "END ENTER @store s", gif89a);
-    ASSERT_TRUE(have.store.present) << name << ": " << have.storeError;
-    EXPECT_EQ(have.store.width, want.store.width) << name;
-    EXPECT_EQ(have.store.rows, want.store.rows) << name;
-    EXPECT_TRUE(have.store.gray == want.store.gray) << name << ": the store differs from the GIF87a file's";
+    ASSERT_TRUE(have.store.has_value()) << name << ": " << have.storeError;
+    EXPECT_EQ(have.store->width, want.store->width) << name;
+    EXPECT_EQ(have.store->height, want.store->height) << name;
+    EXPECT_TRUE(have.store == want.store) << name << ": the store differs from the GIF87a file's";
 
     const ViewerRun refused = RunViewer(twin, "END ENTER");
     EXPECT_EQ(refused.result.transcript, "beep\nexit 1\n") << name;

@@ -14,7 +14,6 @@
 #include "picker/file_picker.h"
 #include "picker/picker_steps.h"
 #include "platform/dos_files.h"
-#include "screens/headless/headless_backend.h"
 #include "screens/headless/headless_runner.h"
 #include "platform/keyboard.h"
 #include "platform/key_codes.h"
@@ -121,14 +120,11 @@ std::unique_ptr<PickerState> StateOf(int count) {
   return state;
 }
 
-class FilePickerTest : public ::testing::Test {
+class FilePickerTest : public ViewerTest {
  protected:
   void SetUp() override {
-    ResetConsole();
-    ResetKeyboard();
-    ResetViewState();
+    ViewerTest::SetUp();
     ResetPicker();
-    ResetHeadlessBackend({}, "", false, false);
     ResetDosFiles(folder_.path);
     startDir_ = CurrentDosDir();
   }

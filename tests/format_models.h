@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-struct GrayPicture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> grays;  // row-major
-};
+#include "picture_diff.h"  // GrayPicture
 
 // False with a reason when the library refuses the file.
 bool ModelPng(const std::string& bytes, GrayPicture& picture, std::string& error);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "format_models.h"
-#include "screens/headless/headless_backend.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
 #include "loading/picture_formats.h"
@@ -39,15 +38,6 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-void WritePgm(const std::string& path, const GrayPicture& p) {
-  std::string bytes = "P5\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
-  bytes.append(p.grays.begin(), p.grays.end());
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
-
 // Have and want must be the same picture; on a mismatch the first
 // differing pixel, the count and the box of the differences, and both
 // pictures as PGM in the test output.
@@ -66,8 +56,8 @@ void WritePgm(const std::string& path, const GrayPicture& p) {
   if (differing == 0) return ::testing::AssertionSuccess();
   std::string base = TestOutputDir() + "/formats-" + label;
   std::replace(base.begin() + static_cast<long>(TestOutputDir().size()), base.end(), ' ', '_');
-  WritePgm(base + "-have.pgm", have);
-  WritePgm(base + "-want.pgm", want);
+  WritePgmFile(base + "-have.pgm", have);
+  WritePgmFile(base + "-want.pgm", want);
   return ::testing::AssertionFailure() << label << ": " << differing << " of " << want.grays.size()
                                        << " pixels differ, first at (" << first % want.width << ", "
                                        << first / want.width << "): have " << int{have.grays[first]} << ", want "
@@ -89,11 +79,10 @@ uint16_t WantedColours(const std::string& name) {
   return 256;
 }
 
-class FormatReaderTest : public ::testing::Test {
+class FormatReaderTest : public ViewerTest {
  protected:
   void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, ".", false, false);
+    ViewerTest::SetUp();
     ResetDosFiles(folder_.path);
     DosGetCurrentDir('C', dosDir_);
     Host.allFormats = true;
@@ -103,8 +92,7 @@ class FormatReaderTest : public ::testing::Test {
   // Loads the bytes as the picked file NAME (an 8.3 name); "" when the
   // picture loaded, else the message of the stop.
   std::string Load(const std::string& bytes, const std::string& name = "PIC.PNG") {
-    ResetAllState();
-    ResetHeadlessBackend({}, ".", false, false);
+    ViewerTest::SetUp();
     ResetDosFiles(folder_.path);
     ResetPool(budget_);
     Host.allFormats = allFormats_;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../fuzz/load_harness.h"
-#include "screens/headless/headless_backend.h"
 #include "test_support.h"
 
 namespace {
@@ -27,22 +26,13 @@ std::vector<std::filesystem::path> RegressionInputs() {
   return inputs;
 }
 
-class FuzzRegressions : public ::testing::Test {
+class FuzzRegressions : public LoadHarnessTest {
  protected:
   void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, out.path, false, false);
-    ASSERT_TRUE(OpenLoadFolder(harness));
+    LoadHarnessTest::SetUp();
     ASSERT_TRUE(WriteLoadFile(harness, nullptr, 0));
     ASSERT_TRUE(LoadNameResolves(harness)) << "have no file at " << Shell.FileName;
   }
-  void TearDown() override {
-    DosClose(Reader.File);
-    CloseLoadFolder(harness);
-  }
-
-  TempFolder out;
-  LoadHarnessState harness;
 };
 
 TEST_F(FuzzRegressions, EveryKeptInputEndsInADefinedAnswer) {

@@ -138,11 +138,10 @@ Bytes Build(const Recipe& r) {
 const std::vector<std::vector<uint8_t>> FourGrays = {
     {30, 30, 30}, {100, 100, 100}, {170, 170, 170}, {240, 240, 240}};
 
-class GifReaderTest : public ::testing::Test {
+class GifReaderTest : public ViewerTest {
  protected:
   void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, ".", false, false);
+    ViewerTest::SetUp();
     ResetDosFiles(folder_.path);
     DosGetCurrentDir('C', dosDir_);
   }

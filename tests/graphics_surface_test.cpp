@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,13 @@
 #include "platform/font8x8.h"
 #include "screens/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace {
 
-class GraphicsSurfaceTest : public ::testing::Test {
+class GraphicsSurfaceTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
-    ResetSurface();
-    InitGraph();
-  }
+  GraphicsSurfaceTest() : ViewerTest({.graphics = true}) {}
 };
 
 int CountLit(int page) {
@@ -678,10 +676,7 @@ TEST_F(GraphicsSurfaceTest, ViewportOffsetsAndClipsDrawing) {
 
 namespace {
 
-class PictureDiffTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetSurface(); }
-};
+class PictureDiffTest : public ViewerTest {};
 
 TEST_F(PictureDiffTest, PbmTextAndFilesRoundTrip) {
   // A 10-pixel width leaves a part byte in P4, where padding bugs show.
@@ -698,10 +693,70 @@ TEST_F(PictureDiffTest, PbmTextAndFilesRoundTrip) {
   const auto read = ReadPbmFile(path);
   ASSERT_TRUE(read.has_value());
   EXPECT_TRUE(PicturesMatch(*read, *plain));
+}
 
-  EXPECT_FALSE(ParsePbm("P1\n3 2\n101\n").has_value()) << "short plain data";
-  EXPECT_FALSE(ParsePbm(std::string("P4\n9 2\n\x01\x02\x03", 10)).has_value()) << "short P4";
-  EXPECT_FALSE(ParsePbm("P2\n1 1\n0\n").has_value()) << "not a bitmap";
+TEST_F(PictureDiffTest, PgmBytesAndFilesRoundTrip) {
+  // Grays that are white space and digits as bytes, and both ends, so that
+  // data read as text or as part of the header shows.
+  const GrayPicture grays{3, 2, {0, 10, 32, '5', 200, 255}};
+  const std::string data("\0\n 5\xc8\xff", 6);
+  const std::string bytes = BinaryPgm(grays);
+  EXPECT_EQ(bytes, "P5\n3 2\n255\n" + data);
+  std::string why;
+  EXPECT_EQ(ParsePgm(bytes, &why), grays) << why;
+  EXPECT_EQ(ParsePgm("P5 # a comment\n3\n2 255\n" + data, &why), grays) << why;
+
+  const std::string path = TestOutputDir() + "/picture_diff_round_trip.pgm";
+  ASSERT_TRUE(WritePgmFile(path, grays));
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
+// A file that is not exactly one whole picture is refused, with the reason.
+TEST_F(PictureDiffTest, ReadersRefuseWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool gray;  // read as PGM, else as PBM
+    const char* want;
+  };
+  const Case cases[] = {
+      {"not a bitmap", "P2\n1 1\n0\n", false, "have magic \"P2\", want P1 or P4"},
+      {"no height", "P4\n8", false, "no height in the header"},
+      {"short plain data", "P1\n3 2\n101\n", false, "have 3 pixels, want 6"},
+      {"plain data past the pixels", "P1\n2 1\n10 1\n", false, "have '1' after 2 of 2 pixels"},
+      {"short P4", "P4\n9 2\n\x01\x02\x03", false, "have 3 data bytes, want 4"},
+      {"P4 with a byte more", "P4\n8 1\n\x01\x02", false, "have 2 data bytes, want 1"},
+      {"no white space before the data", "P4\n8 1", false, "no white space after the header"},
+      {"a bitmap read as grays", "P4\n8 1\n\x01", true, "have magic \"P4\", want P5"},
+      {"16-bit grays", "P5\n1 1\n65535\n" + std::string(2, '\0'), true, "have maxval 65535, want 255"},
+      {"grays cut short", "P5\n2 2\n255\n\x01\x02\x03", true, "have 3 data bytes, want 4"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const bool parsed = c.gray ? ParsePgm(c.bytes, &why).has_value() : ParsePbm(c.bytes, &why).has_value();
+    EXPECT_FALSE(parsed) << c.name;
+    EXPECT_EQ(why, c.want) << c.name << ": have \"" << why << "\", want \"" << c.want << "\"";
+  }
+}
+
+TEST_F(PictureDiffTest, GoldenTextMismatchNamesTheFirstDifferingLine) {
+  if (UpdatingGoldens()) GTEST_SKIP() << "an update run writes goldens instead of comparing";
+  const std::string golden = TestOutputDir() + "/picture_diff_golden.txt";
+  {
+    std::ofstream out(golden, std::ios::binary | std::ios::trunc);
+    out << "a\nb\nc\n";
+  }
+  EXPECT_TRUE(MatchesGoldenText("a\nb\nc\n", golden));
+  const auto result = MatchesGoldenText("a\nB\nc\nd\n", golden, "probe");
+  ASSERT_FALSE(result);
+  const std::string message = result.message();
+  EXPECT_NE(message.find("2 of 4 lines differ, the first is line 2: have \"B\", want \"b\""), std::string::npos)
+      << message;
+  const std::string dir =
+      TestOutputDir() + "/PictureDiffTest.GoldenTextMismatchNamesTheFirstDifferingLine-probe";
+  EXPECT_EQ(ReadFileBytes(dir + "/have.txt"), "a\nB\nc\nd\n");
+  EXPECT_EQ(ReadFileBytes(dir + "/want.txt"), "a\nb\nc\n");
+  EXPECT_FALSE(MatchesGoldenText("a\nb\nc", golden)) << "a missing last line break differs too";
 }
 
 TEST_F(PictureDiffTest, MismatchNamesTheFirstDifferenceAndWritesFiles) {

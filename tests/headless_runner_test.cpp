@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "shell/banner.h"
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "picture_diff.h"
 #include "picture_writer.h"
 #include "test_support.h"
 
@@ -120,19 +122,11 @@ TEST(ParseScriptTest, ErrorsAreOneLineNamingTheLineAndStep) {
   }
 }
 
-class HeadlessBackendTest : public ::testing::Test {
+class HeadlessBackendTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, out.path, false, false);
-  }
-
   void Start(const std::string& script) {
-    std::vector<ScriptStep> steps;
-    std::string error;
-    ASSERT_TRUE(ParseScript(script, steps, error)) << error;
     ResetKeyboard();
-    ResetHeadlessBackend(steps, out.path, false, false);
+    ResetHeadlessBackend(ScriptSteps(script), out.path, false, false);
   }
 
   // Polls like the band loop until a key waits; -1 when none comes.
@@ -217,12 +211,8 @@ TEST_F(HeadlessBackendTest, BellsAndTracedText) {
   EXPECT_EQ(Headless.transcript, "beep\ntext 256 204 Press \"?\" for help...\n");
 }
 
-class SnapshotTest : public ::testing::Test {
+class SnapshotTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, out.path, false, false);
-  }
   TempFolder out;
 };
 
@@ -258,15 +248,16 @@ TEST_F(SnapshotTest, PagesAsBinaryPbm) {
   const std::string bytes = PagePbm(1);
   EXPECT_EQ(bytes.substr(0, 11), "P4\n720 348\n");
   EXPECT_EQ(bytes.size(), 11u + 90u * 348u);
-  Pbm pbm;
   std::string error;
-  ASSERT_TRUE(ParsePbm(bytes, pbm, error)) << error;
-  EXPECT_TRUE(pbm.Lit(0, 0));
-  EXPECT_TRUE(pbm.Lit(719, 347));
-  EXPECT_FALSE(pbm.Lit(1, 0));
-  ASSERT_TRUE(ParsePbm(PagePbm(0), pbm, error)) << error;
-  EXPECT_TRUE(pbm.Lit(1, 0));
-  EXPECT_FALSE(pbm.Lit(0, 0));
+  const std::optional<Picture> one = ParsePbm(bytes, &error);
+  ASSERT_TRUE(one) << error;
+  EXPECT_TRUE(one->At(0, 0));
+  EXPECT_TRUE(one->At(719, 347));
+  EXPECT_FALSE(one->At(1, 0));
+  const std::optional<Picture> zero = ParsePbm(PagePbm(0), &error);
+  ASSERT_TRUE(zero) << error;
+  EXPECT_TRUE(zero->At(1, 0));
+  EXPECT_FALSE(zero->At(0, 0));
 }
 
 TEST_F(SnapshotTest, SnapWritesThePageOnlyOnceGraphicsWasOn) {
@@ -300,8 +291,7 @@ TEST_F(SnapshotTest, StoreWritesNothingWhenNoRowIsHeld) {
   };
   const Case cases[] = {{"no rows", 320, 0}, {"rows -1", 320, -1}, {"width 0", 0, 5}};
   for (const Case& c : cases) {
-    View.PicWidth = c.width;
-    View.RowsHeld = c.rows;
+    SetUpView({c.width, c.rows});
     ScriptStep store;
     store.kind = ScriptStep::Store;
     store.name = c.name;
@@ -355,9 +345,8 @@ TEST_F(SnapshotTest, UnwritableFolderIsReported) {
   EXPECT_EQ(Headless.errors, "cannot write " + out.File("missing") + "/s.state: No such file or directory\n");
 }
 
-class HeadlessRunTest : public ::testing::Test {
+class HeadlessRunTest : public ViewerTest {
  protected:
-  void SetUp() override { ResetAllState(); }
   TempFolder dir;
   TempFolder out;
 };
@@ -521,7 +510,10 @@ TEST(HeadlessProgramTest, AllFormatsOptionOpensOtherFormatsAndGif89a) {
   EXPECT_EQ(gif.out, "snap gif\nexit 0\n");
   const ProgramRun png = RunProgram(work, "--all-formats -", "END ENTER @store png ESC ESC");
   EXPECT_EQ(png.status, 0) << png.err;
-  EXPECT_EQ(ReadFileBytes(work.File("png.pgm")).substr(0, 5), "P5\n3 ") << "the PNG's 3 columns held";
+  std::string why;
+  const std::optional<GrayPicture> held = ParsePgm(ReadFileBytes(work.File("png.pgm")), &why);
+  ASSERT_TRUE(held) << "png.pgm: " << why;
+  EXPECT_EQ(held->width, 3u) << "the PNG's 3 columns held";
   const ProgramRun without = RunProgram(work, "-", "END ENTER @store without ESC ESC");
   EXPECT_EQ(without.out, "beep\nexit 1\n") << "END is the GIF89a file, the PNG not listed";
 }

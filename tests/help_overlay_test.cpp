@@ -1,15 +1,16 @@
-// Tests of the help box: the pixels under it come back exactly, the frame and
-// texts stand where they belong while it waits, the mode lines name the keys
-// that really select each mode, and an arrow key only closes the box.
+// Tests of the help box: the texts it draws (as the trace gives them) and the
+// box as drawn, against goldens in tests/fixtures that only an update run
+// (DUOSCOPE_UPDATE_GOLDENS=1) writes; every text inside the inner frame;
+// nothing outside the box touched while it waits and the pixels under it
+// back exactly after; the mode lines name the keys that really select each
+// mode; an arrow key only closes the box.
 #include "tools/help_overlay.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "picture_diff.h"
@@ -18,153 +19,86 @@
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "shell/banner.h"
 #include "shell/command_dispatch.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 
 namespace {
 
 constexpr int BoxLeft = 40, BoxTop = 25, BoxRight = 682, BoxBottom = 252;
+constexpr int BoxWidth = BoxRight - BoxLeft + 1, BoxHeight = BoxBottom - BoxTop + 1;
 
-struct Traced {
-  int x = 0, y = 0;
-  std::string text;
-};
+std::string Golden(const std::string& name) { return std::string(DUOSCOPE_FIXTURES_DIR) + "/" + name; }
 
-class HelpOverlayTest : public ::testing::Test {
+// The picture with the box's rectangle dark: what must not change.
+Picture OutsideTheBox(Picture picture) {
+  for (int y = BoxTop; y <= BoxBottom; ++y) {
+    for (int x = BoxLeft; x <= BoxRight; ++x) picture.Set(x, y, false);
+  }
+  return picture;
+}
+
+class HelpOverlayTest : public ViewerTest {
  protected:
+  HelpOverlayTest() : ViewerTest({.traceText = true, .graphics = true, .saveBuffer = true}) {}
   void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/true);
-    InitGraph();
-    Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
-    ASSERT_NE(Shell.SaveBuffer, nullptr);
-    FlipPage();  // viewing happens on page 1
-    // Random content, so that any pixel not put back shows.
-    uint32_t seed = 2024;
-    for (auto& row : Surface.pages[1]) {
-      for (uint8_t& byte : row) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 24);
-      }
-    }
+    ViewerTest::SetUp();
+    FlipPage();             // viewing happens on page 1
+    ScramblePage(1, 2024);  // so that any pixel not put back shows
   }
 
-  static std::vector<Traced> TracedTexts() {
-    std::vector<Traced> texts;
-    for (const std::string& line : SplitLines(Headless.transcript)) {
-      if (line.rfind("text ", 0) != 0) continue;
-      Traced t;
-      const size_t xEnd = line.find(' ', 5);
-      const size_t yEnd = line.find(' ', xEnd + 1);
-      t.x = std::stoi(line.substr(5, xEnd - 5));
-      t.y = std::stoi(line.substr(xEnd + 1, yEnd - xEnd - 1));
-      t.text = line.substr(yEnd + 1);
-      texts.push_back(t);
-    }
-    return texts;
+  // Shows the box, with both pages written into out while it waits and
+  // then a key; the shown page as it was while the box waited.
+  std::optional<Picture> ShowWithSnapshot(const TempFolder& out) {
+    ResetHeadlessBackend(ScriptSteps("@pages during x"), out.path, /*echo=*/false, /*trace=*/true);
+    ShowHelp();
+    std::string why;
+    const std::optional<Picture> during = ReadPbmFile(out.File("during.1.pbm"), &why);
+    EXPECT_TRUE(during) << "no snapshot taken while the box waited: " << why;
+    return during;
   }
 
   static std::string TextAt(int y) {
-    for (const Traced& t : TracedTexts()) {
+    for (const TracedText& t : TracedTexts(Headless.transcript)) {
       if (t.y == y) return t.text;
     }
     return "";
   }
 };
 
-Picture Crop(const Picture& page, int x, int y, int width, int height) {
-  Picture part(width, height);
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) part.Set(i, j, page.At(x + i, y + j));
+TEST_F(HelpOverlayTest, TextsAndBoxAsDrawn) {
+  TempFolder out;
+  const std::optional<Picture> during = ShowWithSnapshot(out);
+  std::string texts;
+  for (const std::string& line : SplitLines(Headless.transcript)) {
+    if (line.rfind("text ", 0) == 0) texts += line + "\n";
   }
-  return part;
+  EXPECT_TRUE(MatchesGoldenText(texts, Golden("help_box.txt"), "texts"));
+  ASSERT_TRUE(during);
+  EXPECT_TRUE(MatchesGoldenFile(Crop(*during, BoxLeft, BoxTop, BoxWidth, BoxHeight), Golden("help_box.pbm"), "box"));
+
+  // Every text in the 8 x 8 font lies inside the inner frame (BoxLeft + 2
+  // .. BoxRight - 2, BoxTop + 2 .. BoxBottom - 2).
+  const std::vector<TracedText> traced = TracedTexts(Headless.transcript);
+  EXPECT_FALSE(traced.empty());
+  for (const TracedText& t : traced) {
+    SCOPED_TRACE("\"" + t.text + "\" at (" + std::to_string(t.x) + ", " + std::to_string(t.y) + ")");
+    const int right = t.x + 8 * static_cast<int>(t.text.size()) - 1;
+    EXPECT_GT(t.x, BoxLeft + 2);
+    EXPECT_LT(right, BoxRight - 2) << "have the text end at x " << right;
+    EXPECT_GT(t.y, BoxTop + 2);
+    EXPECT_LT(t.y + 7, BoxBottom - 2);
+  }
 }
 
-TEST_F(HelpOverlayTest, BoxWhileWaitingAndThePixelsBackAfter) {
+TEST_F(HelpOverlayTest, OutsideTheBoxUntouchedAndThePixelsBackAfter) {
   const Picture before = CapturePage(1);
   TempFolder out;
-  ScriptStep pages;
-  pages.kind = ScriptStep::Pages;
-  pages.name = "during";
-  ScriptStep key;
-  key.kind = ScriptStep::Key;
-  key.code = 'x';
-  ResetHeadlessBackend({pages, key}, out.path, /*echo=*/false, /*trace=*/false);
-  ShowHelp();
-
+  const std::optional<Picture> during = ShowWithSnapshot(out);
   EXPECT_TRUE(PicturesMatch(CapturePage(1), before, "after the key"));
   EXPECT_EQ(View.VisualPage, 1);
-
-  const std::optional<Picture> during = ReadPbmFile(out.File("during.1.pbm"));
-  ASSERT_TRUE(during.has_value()) << "no snapshot taken while the box waited";
-  const Picture& box = *during;
-  // Outside the box nothing changed: above, below, left and right of it.
-  EXPECT_TRUE(PicturesMatch(Crop(box, 0, 0, ScreenWidth, BoxTop), Crop(before, 0, 0, ScreenWidth, BoxTop), "above"));
-  EXPECT_TRUE(PicturesMatch(Crop(box, 0, BoxBottom + 1, ScreenWidth, ScreenHeight - BoxBottom - 1),
-                            Crop(before, 0, BoxBottom + 1, ScreenWidth, ScreenHeight - BoxBottom - 1), "below"));
-  EXPECT_TRUE(PicturesMatch(Crop(box, 0, BoxTop, BoxLeft, BoxBottom - BoxTop + 1),
-                            Crop(before, 0, BoxTop, BoxLeft, BoxBottom - BoxTop + 1), "left"));
-  EXPECT_TRUE(PicturesMatch(Crop(box, BoxRight + 1, BoxTop, ScreenWidth - BoxRight - 1, BoxBottom - BoxTop + 1),
-                            Crop(before, BoxRight + 1, BoxTop, ScreenWidth - BoxRight - 1, BoxBottom - BoxTop + 1),
-                            "right"));
-  // The double frame with a dark gap, the rule, and the cleared inside.
-  for (int x = BoxLeft; x <= BoxRight; ++x) {
-    EXPECT_TRUE(box.At(x, BoxTop) && box.At(x, BoxBottom)) << "outer frame at x " << x;
-  }
-  for (int y = BoxTop; y <= BoxBottom; ++y) {
-    EXPECT_TRUE(box.At(BoxLeft, y) && box.At(BoxRight, y)) << "outer frame at y " << y;
-  }
-  for (int y = BoxTop + 1; y < BoxBottom; ++y) {
-    EXPECT_FALSE(box.At(BoxLeft + 1, y) || box.At(BoxRight - 1, y)) << "gap at y " << y;
-  }
-  EXPECT_TRUE(box.At(42, 27) && box.At(680, 250) && box.At(42, 250) && box.At(680, 27));
-  for (int x = 70; x <= 670; ++x) EXPECT_TRUE(box.At(x, 44)) << "rule at x " << x;
-  EXPECT_FALSE(box.At(69, 44) || box.At(671, 44));
-  int lit = 0;
-  for (int y = 246; y <= 249; ++y) {
-    for (int x = 44; x <= 678; ++x) lit += box.At(x, y);
-  }
-  EXPECT_EQ(lit, 0) << "rows 246..249 below the last text line are cleared";
-}
-
-TEST_F(HelpOverlayTest, TextsAtTheirPlaces) {
-  PushKey('x');
-  ShowHelp();
-  const std::vector<Traced> texts = TracedTexts();
-  const std::vector<std::pair<int, std::string>> want = {
-      {35, "Duoscope 1.31 - " + std::string(MakersNotice)},
-      {55, "Use the arrow keys, PgUp, PgDn, HOME and END to scroll the picture"},
-      {65, "Use the arrow keys with SHIFT to enlarge/reduce the picture"},
-      {75, "USE [M] TO DETERMINE VIEWPORT IN FULL-SCREEN MODE"},
-      {90, "Use \"+\" and \"-\" to change the brightness"},
-      {105, "Use INS and DEL to change the contrast"},
-      {120, "To switch display modes, use"},
-      {130, ""},  // the mode lines have a test of their own
-      {140, ""},
-      {155, "[F]lip      : Flip the picture horizontally (mirrored display)"},
-      {165, "[I]nverse   : Toggle INVERSE display"},
-      {175, "[R]educe    : Reduce the actual picture to 50% x 50%"},
-      {185, "Histo[G]ram : Display color (brighntess) statistics about viewport"},
-      {200, "  SPACABAR  : Start drawing (from the top)"},
-      {210, "[B]reak     : Stop drawing"},
-      {220, "  TAB       : Switch between display pages"},
-      {235, "[Q]uit      : Quit (same as ESCape)"},
-  };
-  ASSERT_EQ(texts.size(), want.size());
-  int rightmost = 0;
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE("line at y " + std::to_string(want[i].first));
-    EXPECT_EQ(texts[i].x, 70);
-    EXPECT_EQ(texts[i].y, want[i].first);
-    if (!want[i].second.empty()) {
-      EXPECT_EQ(texts[i].text, want[i].second);
-    }
-    rightmost = std::max(rightmost, texts[i].x + 8 * static_cast<int>(texts[i].text.size()) - 1);
-  }
-  EXPECT_EQ(rightmost, 597) << "the longest lines (66 characters) end inside the inner frame";
+  ASSERT_TRUE(during);
+  EXPECT_TRUE(PicturesMatch(OutsideTheBox(*during), OutsideTheBox(before), "outside the box"));
 }
 
 // Each entry "Fn ...[X]..." of the two mode lines: Fn must select the same

@@ -18,9 +18,9 @@
 #include "screens/headless/headless_backend.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/status_line.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 
@@ -28,42 +28,32 @@ namespace {
 
 using GrayOf = std::function<uint8_t(int32_t x, int32_t y)>;
 
-class HistogramTest : public ::testing::Test {
+class HistogramTest : public ViewerTest {
  protected:
+  HistogramTest() : ViewerTest({.traceText = true, .graphics = true}) {}
   void SetUp() override {
-    ResetAllState();
-    ResetHistogram();
-    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/true);
-    InitGraph();
+    ViewerTest::SetUp();
     FlipPage();  // viewing happens on page 1
   }
 
-  // A picture of width x rows held, with the view at cells of 1 x 1 from the
-  // top-left corner and the status line shown; RightLimit as the status line
-  // sets it.
-  void MakePicture(int32_t width, int32_t rows, const GrayOf& gray) {
-    View.PicWidth = width;
-    View.PicHeight = rows + 1;  // the store holds one row less than fits
-    SizePictureStore();
+  // The view of the case with a picture of picWidth x rowsHeld rows held,
+  // each pixel's gray from gray(x, y); LastBand and RightLimit as the status
+  // line sets them.
+  static void MakePicture(ViewCase view, const GrayOf& gray) {
+    const int32_t rows = view.rowsHeld;
+    view.picHeight = rows + 1;  // the store holds one row less than fits
+    view.rowsHeld = RowsAsSized;
+    SetUpView(view, [&](int64_t x, int64_t y) {
+      return y < rows ? gray(static_cast<int32_t>(x), static_cast<int32_t>(y)) : uint8_t{0};
+    });
     ASSERT_GE(View.RowsHeld, rows);
     View.PicHeight = rows;
     View.RowsHeld = rows;
-    for (int32_t y = 0; y < rows; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        WriteGray(static_cast<uint32_t>(y * width + x), gray(x, y));
-      }
-    }
-    SetView(1, 1, 0, 0, true);
-  }
-
-  static void SetView(int32_t cellWidth, int32_t cellHeight, int16_t colOffset, int16_t rowOffset,
-                      bool statusShown) {
-    View.CellWidth = cellWidth;
-    View.CellHeight = cellHeight;
-    View.ColOffset = colOffset;
-    View.RowOffset = rowOffset;
-    View.StatusShown = statusShown;
     RefreshStatusLine();
+  }
+  // At cells of 1 x 1 from the top-left corner, the status line shown.
+  static void MakePicture(int32_t width, int32_t rows, const GrayOf& gray) {
+    MakePicture({width, rows, 1, 1}, gray);
   }
 
   // Runs the histogram with a key waiting and a fresh transcript.
@@ -73,12 +63,11 @@ class HistogramTest : public ::testing::Test {
     ShowHistogram();
   }
 
-  // The texts traced at row y, in order.
+  // The texts traced at (x, y), in order.
   static std::vector<std::string> TextsAt(int x, int y) {
     std::vector<std::string> texts;
-    const std::string prefix = "text " + std::to_string(x) + " " + std::to_string(y) + " ";
-    for (const std::string& line : SplitLines(Headless.transcript)) {
-      if (line.rfind(prefix, 0) == 0) texts.push_back(line.substr(prefix.size()));
+    for (const TracedText& t : TracedTexts(Headless.transcript)) {
+      if (t.x == x && t.y == y) texts.push_back(t.text);
     }
     return texts;
   }
@@ -118,8 +107,7 @@ TEST_F(HistogramTest, RangesAndSuggestions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    MakePicture(c.width, c.rows, c.gray);
-    View.RowOffset = c.rowOffset;
+    MakePicture({c.width, c.rows, 1, 1, 0, c.rowOffset}, c.gray);
     Show();
     const HistogramState& h = Histogram;
     EXPECT_EQ(h.PixelTotal, c.wantTotal) << "have " << h.PixelTotal << ", want " << c.wantTotal;
@@ -181,30 +169,27 @@ TEST_F(HistogramTest, ScaleLabels) {
 TEST_F(HistogramTest, CountsOnePixelPerCellAboveTheStatusArea) {
   struct Case {
     const char* name;
-    int32_t width, rows, cellWidth, cellHeight;
-    int16_t colOffset, rowOffset;
-    bool statusShown;
+    ViewCase view;  // width, rows held, cells, offsets, status line
     int32_t wantCols, wantRows;
   };
   const Case cases[] = {
       // Band 83 covers rows 332..335; band 84 (336..339) reaches row 338.
-      {"4 x 4 cells", 200, 100, 4, 4, 0, 0, true, 180, 84},
-      {"4 x 4 cells, rows run out", 200, 50, 4, 4, 8, 8, true, 180, 42},
-      {"4 x 4 cells, picture edge", 200, 100, 4, 4, 190, 0, true, 10, 84},
+      {"4 x 4 cells", {200, 100, 4, 4, 0, 0, true}, 180, 84},
+      {"4 x 4 cells, rows run out", {200, 50, 4, 4, 8, 8, true}, 180, 42},
+      {"4 x 4 cells, picture edge", {200, 100, 4, 4, 190, 0, true}, 10, 84},
       // Band 111 covers 333..335; band 112 touches row 338.
-      {"3 x 3 cells", 200, 150, 3, 3, 0, 0, true, 200, 112},
-      {"4 x 4 cells, status hidden", 200, 100, 4, 4, 0, 0, false, 180, 87},
-      {"1 x 1 cells, wide picture", 800, 400, 1, 1, 0, 0, true, 720, 338},
+      {"3 x 3 cells", {200, 150, 3, 3, 0, 0, true}, 200, 112},
+      {"4 x 4 cells, status hidden", {200, 100, 4, 4, 0, 0, false}, 180, 87},
+      {"1 x 1 cells, wide picture", {800, 400, 1, 1, 0, 0, true}, 720, 338},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    const int32_t left = c.colOffset, top = c.rowOffset;
-    MakePicture(c.width, c.rows, [&](int32_t x, int32_t y) -> uint8_t {
+    const int32_t left = c.view.colOffset, top = c.view.rowOffset;
+    MakePicture(c.view, [&](int32_t x, int32_t y) -> uint8_t {
       const bool shown = x >= left && x < left + c.wantCols && y >= top && y < top + c.wantRows;
       return shown ? 100 : 7;
     });
-    SetView(c.cellWidth, c.cellHeight, c.colOffset, c.rowOffset, c.statusShown);
     Show();
     const int32_t want = c.wantCols * c.wantRows;
     EXPECT_EQ(Histogram.HistogramBins[100], want)
@@ -254,11 +239,11 @@ TEST_F(HistogramTest, PageRunsMatchThePixelByPixelModel) {
     const char* name;
     int32_t width, height;
     uint32_t budget;  // 0: the default
-    int32_t rowsHeld;  // or StoreRowsAsSized
+    int32_t rowsHeld;  // or RowsAsSized
     int16_t colOffset, rowOffset;
     bool statusShown, released;
   };
-  constexpr int32_t Sized = StoreRowsAsSized;
+  constexpr int32_t Sized = RowsAsSized;
   const Case cases[] = {
       {"1 wide", 1, 400, 0, Sized, 0, 0, true, false},
       {"3 wide", 3, 400, 0, Sized, 0, 5, true, false},
@@ -281,10 +266,12 @@ TEST_F(HistogramTest, PageRunsMatchThePixelByPixelModel) {
       SCOPED_TRACE(::testing::Message()
                    << c.name << ", cells " << cellWidth << " x " << cellHeight);
       SetUp();
-      MakeScrambledStore(c.width, c.height, c.budget, c.rowsHeld,
-                         static_cast<uint32_t>(c.width * 7 + cellWidth));
+      ResetPool(c.budget != 0 ? c.budget : DefaultPoolBudget);
+      ViewCase view{c.width, c.rowsHeld, cellWidth, cellHeight, c.colOffset, c.rowOffset, c.statusShown};
+      view.picHeight = c.height;
+      SetUpView(view, ScrambledGrays(static_cast<uint32_t>(c.width * 7 + cellWidth)));
       if (c.released) ReleasePictureStore();
-      SetView(cellWidth, cellHeight, c.colOffset, c.rowOffset, c.statusShown);
+      RefreshStatusLine();
       Store.PixelIndex = 12345;  // left as it is when no row is counted
       const ModelCount want = CountLikeThePlainLoop(View, Store.PixelIndex);
       Show();
@@ -300,8 +287,7 @@ TEST_F(HistogramTest, PageRunsMatchThePixelByPixelModel) {
 }
 
 TEST_F(HistogramTest, StatusHiddenPutsTheTextsBelowTheScreen) {
-  MakePicture(100, 10, TwoLevels(50, 150, 10));
-  SetView(1, 1, 0, 0, false);
+  MakePicture({100, 10, 1, 1, 0, 0, false}, TwoLevels(50, 150, 10));
   Show();
   EXPECT_EQ(TextsAt(1, 350), std::vector<std::string>{"Histogram of viewport:"});
   EXPECT_EQ(TextsAt(10, 350).size(), 1u);
@@ -313,22 +299,10 @@ TEST_F(HistogramTest, StatusHiddenPutsTheTextsBelowTheScreen) {
 // page is shown again and drawn on, unchanged.
 TEST_F(HistogramTest, ChartOnTheOtherPageThenThePictureAgain) {
   MakePicture(100, 10, TwoLevels(50, 150, 10));
-  uint32_t seed = 12345;
-  for (auto& row : Surface.pages[1]) {
-    for (uint8_t& byte : row) {
-      seed = seed * 1103515245u + 12345u;
-      byte = static_cast<uint8_t>(seed >> 24);
-    }
-  }
+  ScramblePage(1, 12345);
   const Picture picture = CapturePage(1);
   TempFolder out;
-  ScriptStep snap;
-  snap.kind = ScriptStep::Snap;
-  snap.name = "chart";
-  ScriptStep key;
-  key.kind = ScriptStep::Key;
-  key.code = 'x';
-  ResetHeadlessBackend({snap, key}, out.path, /*echo=*/false, /*trace=*/false);
+  ResetHeadlessBackend(ScriptSteps("@snap chart x"), out.path, /*echo=*/false, /*trace=*/false);
   ShowHistogram();
 
   const std::optional<Picture> shown = ReadPbmFile(out.File("chart.pbm"));

@@ -31,13 +31,9 @@ bool PageDark(int page) {
   return true;
 }
 
-class LoadingScreenTest : public ::testing::Test {
+class LoadingScreenTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, ".", false, true);  // trace the text drawn
-    InitGraph();
-  }
+  LoadingScreenTest() : ViewerTest({.traceText = true, .graphics = true}) {}
 };
 
 TEST_F(LoadingScreenTest, PreviewFrameSitsCentredAndIsCutByTheScreen) {
@@ -54,10 +50,8 @@ TEST_F(LoadingScreenTest, PreviewFrameSitsCentredAndIsCutByTheScreen) {
         "width " + std::to_string(c.width) + ", rows held " + std::to_string(c.rowsHeld);
     SCOPED_TRACE(name);
     ResetAllState();
-    View.StatusTop = 348;  // hidden status line: only the frame shows
-    View.StatusBottom = 357;
-    View.PicWidth = c.width;
-    View.RowsHeld = c.rowsHeld;
+    // The status line hidden: only the frame shows.
+    SetUpView({.picWidth = c.width, .rowsHeld = c.rowsHeld, .statusShown = false});
     ShowLoadingScreen();
     EXPECT_EQ(LoadingScreen.PreviewLeft, c.wantLeft)
         << "have PreviewLeft " << LoadingScreen.PreviewLeft << ", want " << c.wantLeft;

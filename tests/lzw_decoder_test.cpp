@@ -112,12 +112,6 @@ Bytes StoreRow(int32_t row) {
   return StoreBytes(static_cast<uint32_t>(row * View.PicWidth), static_cast<uint32_t>(View.PicWidth));
 }
 
-int CountBells(const std::string& transcript) {
-  int bells = 0;
-  for (const std::string& line : SplitLines(transcript)) bells += line == "beep" ? 1 : 0;
-  return bells;
-}
-
 // Rows in the order an interlaced file holds them, for any height.
 std::vector<int32_t> PassOrder(int32_t height) {
   std::vector<int32_t> order;
@@ -127,27 +121,18 @@ std::vector<int32_t> PassOrder(int32_t height) {
   return order;
 }
 
-class LzwLoadTest : public ::testing::Test {
+class LzwLoadTest : public LoadHarnessTest {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, out_.path, false, false);
-    ASSERT_TRUE(OpenLoadFolder(harness_));
-  }
-  void TearDown() override {
-    DosClose(Reader.File);
-    CloseLoadFolder(harness_);
-  }
 
   // Every subsystem to power-on, then the file through LoadGifPicture; the
   // keys are queued first. False when the program stopped.
   bool Load(const Bytes& file, const Bytes& keys = {}, uint32_t memory = DefaultPoolBudget) {
-    harness_.memory = memory;
-    if (!WriteLoadFile(harness_, file.data(), file.size())) {
+    harness.memory = memory;
+    if (!WriteLoadFile(harness, file.data(), file.size())) {
       ADD_FAILURE() << "cannot write the picture file";
       return false;
     }
-    ResetForLoad(harness_);
+    ResetForLoad(harness);
     ResetHeadlessBackend({}, out_.path, false, false);
     for (uint8_t key : keys) PushKey(key);
     return LoadAgain();
@@ -163,7 +148,7 @@ class LzwLoadTest : public ::testing::Test {
     return true;
   }
 
-  void Rewrite(const Bytes& file) { ASSERT_TRUE(WriteLoadFile(harness_, file.data(), file.size())); }
+  void Rewrite(const Bytes& file) { ASSERT_TRUE(WriteLoadFile(harness, file.data(), file.size())); }
 
   Bytes Encode(const GifPicture& picture) {
     std::string error;
@@ -173,15 +158,11 @@ class LzwLoadTest : public ::testing::Test {
   }
 
   TempFolder out_;
-  LoadHarnessState harness_;
 };
 
 // ---- The decoder's code sizes -------------------------------------------
 
-class StartDecoderTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetAllState(); }
-};
+class StartDecoderTest : public ViewerTest {};
 
 TEST_F(StartDecoderTest, CodeSizesFollowTheMinimumCodeSize) {
   struct Case {
@@ -613,7 +594,7 @@ TEST_F(LzwLoadTest, EscStopsStoringAndThePreview) {
   picture.palette = GrayPalette({250, 240});
   for (int i = 0; i < 160; ++i) picture.pixels.push_back(static_cast<uint8_t>(i & 1));
   ASSERT_TRUE(Load(Encode(picture), {27}));
-  EXPECT_EQ(CountBells(Headless.transcript), 1);
+  EXPECT_EQ(Beeps(Headless.transcript), 1);
   EXPECT_TRUE(Sink.StopLoading);
   EXPECT_EQ(Join(StoreRow(0)), Join({250, 240, 250, 240, 250, 240, 250, 240, 250, 240, 250, 240, 250, 240, 250, 240}));
   for (int r = 1; r < 10; ++r) EXPECT_EQ(Join(StoreRow(r)), Join(Bytes(16, 0))) << "row " << r;
@@ -633,7 +614,7 @@ TEST_F(LzwLoadTest, OtherKeysAreDroppedWhileLoading) {
   picture.palette = GrayPalette({99, 98});
   picture.pixels.assign(12, 1);
   ASSERT_TRUE(Load(Encode(picture), {'q', 0, 72}));
-  EXPECT_EQ(CountBells(Headless.transcript), 0);
+  EXPECT_EQ(Beeps(Headless.transcript), 0);
   EXPECT_TRUE(Keyboard.queue.empty()) << "one key read at each of the three row ends";
   for (int r = 0; r < 3; ++r) EXPECT_EQ(Join(StoreRow(r)), "98 98 98 98") << "row " << r;
 }
@@ -733,7 +714,7 @@ TEST_F(LzwScriptTest, EscWhileLoadingKeepsTheRowsOfThePassesBeforeIt) {
     SCOPED_TRACE("~" + std::to_string(n) + " ESC");
     const ScriptRun run = RunScript("DOWN ENTER ~" + std::to_string(n) + " ESC", folder_.path, out_.path);
     ASSERT_TRUE(run.result.endOfScript) << run.result.transcript;
-    EXPECT_EQ(CountBells(run.result.transcript), 1);
+    EXPECT_EQ(run.Beeps(), 1);
     const int left = LoadingScreen.PreviewLeft;
     for (int r = 0; r < 10; ++r) {
       const bool kept = std::find(order.begin(), order.begin() + n + 1, r) != order.begin() + n + 1;
@@ -757,7 +738,7 @@ TEST_F(LzwScriptTest, EscAfterTheLastRowStillRings) {
   folder_.Write("plain.gif", std::string(file.begin(), file.end()));
   const ScriptRun run = RunScript("DOWN ENTER ~5 ESC", folder_.path, out_.path);
   ASSERT_TRUE(run.result.endOfScript) << run.result.transcript;
-  EXPECT_EQ(CountBells(run.result.transcript), 1);
+  EXPECT_EQ(run.Beeps(), 1);
   for (int r = 0; r < 6; ++r) EXPECT_EQ(Join(StoreRow(r)), "200 200 200 200") << "row " << r;
 }
 

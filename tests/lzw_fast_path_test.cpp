@@ -172,13 +172,8 @@ std::string Compare(const LoadResult& have, const LoadResult& want) {
   return {};
 }
 
-class LzwFastPathTest : public ::testing::Test {
+class LzwFastPathTest : public LoadHarnessTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(OpenLoadFolder(harness_)); }
-  void TearDown() override {
-    DosClose(Reader.File);
-    CloseLoadFolder(harness_);
-  }
 
   // The case's pictures from power-on state, through the viewer's decoder or
   // the model; a result after each picture, up to a stop of the program.
@@ -186,14 +181,14 @@ class LzwFastPathTest : public ::testing::Test {
     std::vector<LoadResult> results;
     ResetAllState();
     ResetHeadlessBackend({}, out_.path, false, false);
-    harness_.memory = c.memory;
+    harness.memory = c.memory;
     for (size_t i = 0; i < c.files.size(); ++i) {
-      if (!WriteLoadFile(harness_, c.files[i].data(), c.files[i].size())) {
+      if (!WriteLoadFile(harness, c.files[i].data(), c.files[i].size())) {
         ADD_FAILURE() << "cannot write the picture file";
         break;
       }
       if (i == 0) {
-        ResetForLoad(harness_);
+        ResetForLoad(harness);
         for (uint8_t key : c.keys) PushKey(key);
       } else {
         ReleasePictureStore();
@@ -229,7 +224,6 @@ class LzwFastPathTest : public ::testing::Test {
     }
   }
 
-  LoadHarnessState harness_;
   TempFolder out_;
 };
 

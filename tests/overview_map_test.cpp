@@ -19,10 +19,8 @@
 #include "screens/headless/headless_runner.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
-#include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/tone_curve.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 
@@ -47,13 +45,8 @@ void DrawRect(Picture& picture, int x1, int y1, int x2, int y2) {
   }
 }
 
-Picture Crop(const Picture& picture, int height) {
-  Picture part(picture.width, height);
-  for (int y = 0; y < height && y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) part.Set(x, y, picture.At(x, y));
-  }
-  return part;
-}
+// The picture area of a snapshot page, above the status line.
+Picture PictureArea(const Picture& page) { return Crop(page, 0, 0, page.width, PictureAreaRows); }
 
 // The 320 x 199 thumbnail at divisors 1 and 2: the outline (0, 0)-(640, 199)
 // and a dot at (2c, r) for every light pixel of every even row.
@@ -68,57 +61,32 @@ Picture Thumbnail320x199() {
   return want;
 }
 
-class OverviewMapTest : public ::testing::Test {
+class OverviewMapTest : public ViewerTest {
  protected:
+  OverviewMapTest() : ViewerTest({.graphics = true, .saveBuffer = true}) {}
   void SetUp() override {
-    ResetAllState();
-    ResetOverviewMap();
-    Script("");
-    Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
-    ASSERT_NE(Shell.SaveBuffer, nullptr);
-    InitGraph();
+    ViewerTest::SetUp();
     // The display tone is the gray level itself.
     for (int i = 0; i < 256; ++i) Tone.ToneTable[i] = static_cast<uint8_t>(i);
     Shell.ShortName = "pic.gif";
-    View.StatusShown = true;
-    View.StatusTop = 338;
-    View.StatusBottom = 347;
-    View.CellWidth = 3;
-    View.CellHeight = 2;
-    View.ColOffset = 0;
-    View.RowOffset = 0;
     View.MatricesStale = false;
   }
 
   // The steps the headless backend plays while the map waits for a key.
   void Script(const std::string& text) {
-    std::vector<ScriptStep> steps;
-    std::string error;
-    ASSERT_TRUE(ParseScript(text, steps, error)) << error;
-    ResetHeadlessBackend(steps, out_.path, /*echo=*/false, /*trace=*/false);
+    ResetHeadlessBackend(ScriptSteps(text), out_.path, /*echo=*/false, /*trace=*/false);
   }
 
-  // A picture of width x rows held rows, each pixel's gray from gray(c, r).
-  template <typename Gray>
-  void StorePicture(int32_t width, int32_t rows, Gray gray) {
-    View.PicWidth = width;
-    View.PicHeight = rows + 1;  // the store holds one row less than fits
-    SizePictureStore();
+  // A picture of width x rows held rows, each pixel's gray from gray(c, r),
+  // seen at cells of 3 x 2 from the top-left corner.
+  static void StorePicture(int32_t width, int32_t rows, const GrayAt& gray) {
+    SetUpView({.picWidth = width, .picHeight = rows + 1},  // the store holds one row less than fits
+              [&](int64_t c, int64_t r) { return r < rows ? gray(c, r) : uint8_t{0}; });
     ASSERT_GE(View.RowsHeld, rows);
     View.RowsHeld = rows;
-    for (int64_t r = 0; r < rows; ++r) {
-      for (int64_t c = 0; c < width; ++c) WriteGray(static_cast<uint32_t>(r * width + c), gray(c, r));
-    }
   }
 
-  static int Beeps() {
-    int beeps = 0;
-    for (size_t at = Headless.transcript.find("beep\n"); at != std::string::npos;
-         at = Headless.transcript.find("beep\n", at + 1)) {
-      ++beeps;
-    }
-    return beeps;
-  }
+  static int Beeps() { return ::Beeps(Headless.transcript); }
 
   TempFolder out_;
 };
@@ -144,29 +112,22 @@ TEST(MapDivisorTest, SmallestDivisorThatKeepsTheDotsOnScreen) {
 TEST(MapFrameTest, CornersInThumbnailCoordinates) {
   const struct {
     const char* name;
-    int32_t cellW, cellH;
-    int16_t col, row, statusTop;
+    ViewCase view;  // of it MapFrame reads the cells, offsets and status line
     int32_t divX, divY;
     MapFrameCorners want;
   } cases[] = {
       // (2 x 239) div 1 = 478, (2 x 169) div 2 = 169.
-      {"320 x 199, cells 3 x 2", 3, 2, 0, 0, 338, 1, 2, {0, 0, 478, 169}},
-      {"after one Right", 3, 2, 8, 0, 338, 1, 2, {16, 0, 494, 169}},
-      {"2000 x 1000 at 600, 300", 1, 1, 600, 300, 338, 6, 6, {200, 100, 439, 212}},
+      {"320 x 199, cells 3 x 2", {320, 199, 3, 2, 0, 0, true}, 1, 2, {0, 0, 478, 169}},
+      {"after one Right", {320, 199, 3, 2, 8, 0, true}, 1, 2, {16, 0, 494, 169}},
+      {"2000 x 1000 at 600, 300", {2000, 1000, 1, 1, 600, 300, true}, 6, 6, {200, 100, 439, 212}},
       // Both far corners past the screen are held at 719 and StatusTop.
-      {"clamped", 1, 1, 0, 0, 338, 1, 1, {0, 0, 719, 338}},
-      {"clamped, line hidden", 1, 1, 0, 0, 348, 1, 1, {0, 0, 719, 348}},
+      {"clamped", {0, 0, 1, 1, 0, 0, true}, 1, 1, {0, 0, 719, 338}},
+      {"clamped, line hidden", {0, 0, 1, 1, 0, 0, false}, 1, 1, {0, 0, 719, 348}},
       // Offsets near 32767 double past 16 bits.
-      {"large offsets", 1, 1, 32000, 32000, 338, 183, 3094, {349, 20, 357, 20}},
+      {"large offsets", {0, 0, 1, 1, 32000, 32000, true}, 183, 3094, {349, 20, 357, 20}},
   };
   for (const auto& c : cases) {
-    ViewState view;
-    view.CellWidth = c.cellW;
-    view.CellHeight = c.cellH;
-    view.ColOffset = c.col;
-    view.RowOffset = c.row;
-    view.StatusTop = c.statusTop;
-    const MapFrameCorners have = MapFrame(view, c.divX, c.divY);
+    const MapFrameCorners have = MapFrame(MakeView(c.view), c.divX, c.divY);
     EXPECT_TRUE(have.x1 == c.want.x1 && have.y1 == c.want.y1 && have.x2 == c.want.x2 &&
                 have.y2 == c.want.y2)
         << c.name << ": have (" << have.x1 << ", " << have.y1 << ")-(" << have.x2 << ", " << have.y2
@@ -180,53 +141,45 @@ TEST(MapKeyTest, KeysMoveAndResizeSilentlyWithinTheLimits) {
     const char* name;
     uint8_t key;
     bool extended;
-    int32_t width, rows, cellW, cellH;
-    int16_t col, row;
+    ViewCase view;  // width, rows held, cells, offsets
     MapKeyAction want;
     int32_t wantCellW, wantCellH;
     int16_t wantCol, wantRow;
   } cases[] = {
-      {"SPACE", KeySpace, false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Leave, 3, 2, 16, 16},
-      {"ENTER", KeyEnter, false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Leave, 3, 2, 16, 16},
-      {"ESC", KeyEsc, false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Leave, 3, 2, 16, 16},
-      {"q", 'q', false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Leave, 3, 2, 16, 16},
-      {"?", '?', false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Help, 3, 2, 16, 16},
-      {"8", '8', false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 1, 16, 16},
-      {"8 at 1", '8', false, 2000, 1000, 3, 1, 16, 16, MapKeyAction::Stay, 3, 1, 16, 16},
-      {"2 at 16", '2', false, 2000, 1000, 3, 16, 16, 16, MapKeyAction::Stay, 3, 16, 16, 16},
-      {"4", '4', false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 2, 2, 16, 16},
-      {"4 at 1", '4', false, 2000, 1000, 1, 2, 16, 16, MapKeyAction::Stay, 1, 2, 16, 16},
-      {"6", '6', false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 4, 2, 16, 16},
-      {"6 at 16", '6', false, 2000, 1000, 16, 2, 16, 16, MapKeyAction::Stay, 16, 2, 16, 16},
-      {"Left", ScanLeft, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 8, 16},
-      {"Left at 5", ScanLeft, true, 2000, 1000, 3, 2, 5, 16, MapKeyAction::Stay, 3, 2, 5, 16},
-      {"Right", ScanRight, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 24, 16},
+      {"SPACE", KeySpace, false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Leave, 3, 2, 16, 16},
+      {"ENTER", KeyEnter, false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Leave, 3, 2, 16, 16},
+      {"ESC", KeyEsc, false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Leave, 3, 2, 16, 16},
+      {"q", 'q', false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Leave, 3, 2, 16, 16},
+      {"?", '?', false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Help, 3, 2, 16, 16},
+      {"8", '8', false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 1, 16, 16},
+      {"8 at 1", '8', false, {2000, 1000, 3, 1, 16, 16}, MapKeyAction::Stay, 3, 1, 16, 16},
+      {"2 at 16", '2', false, {2000, 1000, 3, 16, 16, 16}, MapKeyAction::Stay, 3, 16, 16, 16},
+      {"4", '4', false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 2, 2, 16, 16},
+      {"4 at 1", '4', false, {2000, 1000, 1, 2, 16, 16}, MapKeyAction::Stay, 1, 2, 16, 16},
+      {"6", '6', false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 4, 2, 16, 16},
+      {"6 at 16", '6', false, {2000, 1000, 16, 2, 16, 16}, MapKeyAction::Stay, 16, 2, 16, 16},
+      {"Left", ScanLeft, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 8, 16},
+      {"Left at 5", ScanLeft, true, {2000, 1000, 3, 2, 5, 16}, MapKeyAction::Stay, 3, 2, 5, 16},
+      {"Right", ScanRight, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 24, 16},
       // (720 - 8) x 1 = 712 <= 719.
-      {"Right at its limit", ScanRight, true, 720, 1000, 1, 2, 8, 16, MapKeyAction::Stay, 1, 2, 8, 16},
-      {"Up", ScanUp, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 16, 8},
-      {"Up at 7", ScanUp, true, 2000, 1000, 3, 2, 16, 7, MapKeyAction::Stay, 3, 2, 16, 7},
-      {"Down", ScanDown, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 16, 24},
+      {"Right at its limit", ScanRight, true, {720, 1000, 1, 2, 8, 16}, MapKeyAction::Stay, 1, 2, 8, 16},
+      {"Up", ScanUp, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 16, 8},
+      {"Up at 7", ScanUp, true, {2000, 1000, 3, 2, 16, 7}, MapKeyAction::Stay, 3, 2, 16, 7},
+      {"Down", ScanDown, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 16, 24},
       // (345 - 8) x 1 = 337 <= 338.
-      {"Down at its limit", ScanDown, true, 2000, 345, 3, 1, 16, 8, MapKeyAction::Stay, 3, 1, 16, 8},
-      {"Home", ScanHome, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 0, 0},
-      {"PgUp", ScanPgUp, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 16, 0},
-      {"PgDn", ScanPgDn, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 16, 831},
-      {"End", ScanEnd, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 1760, 831},
+      {"Down at its limit", ScanDown, true, {2000, 345, 3, 1, 16, 8}, MapKeyAction::Stay, 3, 1, 16, 8},
+      {"Home", ScanHome, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 0, 0},
+      {"PgUp", ScanPgUp, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 16, 0},
+      {"PgDn", ScanPgDn, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 16, 831},
+      {"End", ScanEnd, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 1760, 831},
       // Scan codes are taken as read: Alt+F1 is not Up here, and the
       // ordinary key 'H' (0x48, Up's scan code) is no key of the map.
-      {"Alt+F1", 0x68, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 16, 16},
-      {"H", 'H', false, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 16, 16},
-      {"F1", ScanF1, true, 2000, 1000, 3, 2, 16, 16, MapKeyAction::Stay, 3, 2, 16, 16},
+      {"Alt+F1", 0x68, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 16, 16},
+      {"H", 'H', false, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 16, 16},
+      {"F1", ScanF1, true, {2000, 1000, 3, 2, 16, 16}, MapKeyAction::Stay, 3, 2, 16, 16},
   };
   for (const auto& c : cases) {
-    ViewState view;
-    view.PicWidth = c.width;
-    view.RowsHeld = c.rows;
-    view.CellWidth = c.cellW;
-    view.CellHeight = c.cellH;
-    view.ColOffset = c.col;
-    view.RowOffset = c.row;
-    view.StatusTop = 338;
+    ViewState view = MakeView(c.view);
     SCOPED_TRACE(c.name);
     const MapKeyAction have = ApplyMapKey(view, c.key, c.extended);
     EXPECT_EQ(have, c.want) << "action: have " << int(have) << ", want " << int(c.want);
@@ -272,8 +225,8 @@ TEST_F(OverviewMapTest, FrameMovesWithRightAndTheSavedAreaComesBack) {
   const auto a = ReadPbmFile(out_.File("a.0.pbm"));
   const auto b = ReadPbmFile(out_.File("b.0.pbm"));
   ASSERT_TRUE(a && b) << "both snapshots written";
-  EXPECT_TRUE(PicturesMatch(Crop(*a, PictureAreaRows), wantA, "frame at 0"));
-  EXPECT_TRUE(PicturesMatch(Crop(*b, PictureAreaRows), wantB, "frame after Right"));
+  EXPECT_TRUE(PicturesMatch(PictureArea(*a), wantA, "frame at 0"));
+  EXPECT_TRUE(PicturesMatch(PictureArea(*b), wantB, "frame after Right"));
   EXPECT_TRUE(PageMatches(0, 0, 0, thumbnail, "after leaving"));
 }
 
@@ -290,8 +243,8 @@ TEST_F(OverviewMapTest, MagnificationKeysWidenTheFrame) {
   const auto a = ReadPbmFile(out_.File("a.0.pbm"));
   const auto b = ReadPbmFile(out_.File("b.0.pbm"));
   ASSERT_TRUE(a && b);
-  EXPECT_TRUE(PicturesMatch(Crop(*a, PictureAreaRows), wantA, "cells 2"));
-  EXPECT_TRUE(PicturesMatch(Crop(*b, PictureAreaRows), wantB, "cells 1"));
+  EXPECT_TRUE(PicturesMatch(PictureArea(*a), wantA, "cells 2"));
+  EXPECT_TRUE(PicturesMatch(PictureArea(*b), wantB, "cells 1"));
 }
 
 TEST_F(OverviewMapTest, KeysAtTheirLimitsDoNothingAndRingNoBell) {
@@ -383,13 +336,7 @@ TEST_F(OverviewMapTest, VeryTallPictureGetsADivisorAbove255) {
 // cells of 3 x 2 and offsets (40, 8).
 TEST(OverviewMapViewerTest, MapMovesTheViewportAndAltF1OnlyActsOutside) {
   TempFolder folder, out;
-  GifPicture picture;
-  picture.width = 320;
-  picture.height = 199;
-  picture.palette = GrayPalette(16);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 16));
-  }
+  const GifPicture picture = GrayGif(320, 199, 16, [](int x, int y) { return (x * 3 + y) % 16; });
   ASSERT_TRUE(WriteGif87aFile(folder.File("pic.gif"), picture));
   // Inside the map Alt+F1 (scan 0x68) does nothing and Right moves the frame
   // only; outside, Alt+F1 is upper-cased to Up.

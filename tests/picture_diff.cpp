@@ -41,8 +41,8 @@ std::vector<std::string> PictureRows(const Picture& picture) {
 
 namespace {
 
-// Reads the header fields of a PBM: magic, width, height, skipping white
-// space and '#' comments. Leaves pos just past the last header number.
+// Reads one header number of a PBM or PGM, skipping white space and '#'
+// comments before it. Leaves pos just past the number.
 bool ReadHeaderNumber(std::string_view data, size_t& pos, int& value) {
   while (pos < data.size()) {
     const char c = data[pos];
@@ -63,6 +63,62 @@ bool ReadHeaderNumber(std::string_view data, size_t& pos, int& value) {
   }
   value = static_cast<int>(v);
   return true;
+}
+
+// The failure of a parse: the reason into *why when it is given.
+template <typename T>
+std::optional<T> Refuse(std::string* why, const std::string& reason) {
+  if (why != nullptr) *why = reason;
+  return std::nullopt;
+}
+
+// The magic, width and height of a PBM or PGM whose magic is one of magics;
+// pos then just past the height. An empty string when they are good, else
+// the reason.
+std::string ReadHeader(std::string_view data, std::string_view magics, char& kind, size_t& pos,
+                       int& width, int& height) {
+  if (data.size() < 2 || data[0] != 'P' || magics.find(data[1]) == std::string_view::npos) {
+    std::string want;
+    for (const char m : magics) want += std::string(want.empty() ? "" : " or ") + "P" + m;
+    return "have magic \"" + std::string(data.substr(0, 2)) + "\", want " + want;
+  }
+  kind = data[1];
+  pos = 2;
+  if (!ReadHeaderNumber(data, pos, width)) return "no width in the header";
+  if (!ReadHeaderNumber(data, pos, height)) return "no height in the header";
+  if (static_cast<int64_t>(width) * height > (int64_t{1} << 26)) {
+    return std::to_string(width) + " x " + std::to_string(height) + " is too large";
+  }
+  return "";
+}
+
+// After the header of a binary file: one white-space byte, then exactly
+// want bytes. An empty string when so, else the reason.
+std::string CheckBinaryData(std::string_view data, size_t& pos, size_t want) {
+  if (pos >= data.size() || !std::isspace(static_cast<unsigned char>(data[pos]))) {
+    return "no white space after the header";
+  }
+  ++pos;
+  const size_t have = data.size() - pos;
+  if (have != want) {
+    return "have " + std::to_string(have) + " data bytes, want " + std::to_string(want);
+  }
+  return "";
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string SafeName(std::string_view name) {
@@ -93,39 +149,53 @@ std::string ExcerptRow(const Picture& p, int y, int x0, int x1) {
 
 }  // namespace
 
-std::optional<Picture> ParsePbm(std::string_view data) {
-  if (data.size() < 2 || data[0] != 'P' || (data[1] != '1' && data[1] != '4')) return std::nullopt;
-  const bool plain = data[1] == '1';
-  size_t pos = 2;
-  int width = 0, height = 0;
-  if (!ReadHeaderNumber(data, pos, width) || !ReadHeaderNumber(data, pos, height)) {
-    return std::nullopt;
+bool UpdatingGoldens() {
+  const char* update = std::getenv("DUOSCOPE_UPDATE_GOLDENS");
+  return update != nullptr && *update != '\0' && std::string_view(update) != "0";
+}
+
+Picture Crop(const Picture& picture, int x, int y, int width, int height) {
+  Picture part(std::max(width, 0), std::max(height, 0));
+  for (int j = 0; j < part.height; ++j) {
+    for (int i = 0; i < part.width; ++i) {
+      const int px = x + i, py = y + j;
+      const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
+      part.Set(i, j, inside && picture.At(px, py));
+    }
   }
-  if (static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return std::nullopt;
+  return part;
+}
+
+std::optional<Picture> ParsePbm(std::string_view data, std::string* why) {
+  char kind = 0;
+  size_t pos = 0;
+  int width = 0, height = 0;
+  const std::string header = ReadHeader(data, "14", kind, pos, width, height);
+  if (!header.empty()) return Refuse<Picture>(why, header);
   Picture picture(width, height);
-  if (plain) {
+  if (kind == '1') {
     size_t i = 0;
     const size_t count = picture.pixels.size();
-    while (i < count && pos < data.size()) {
-      const char c = data[pos++];
-      if (c == '0' || c == '1') {
+    // The pixels, then nothing but white space and comments.
+    for (; pos < data.size(); ++pos) {
+      const char c = data[pos];
+      if ((c == '0' || c == '1') && i < count) {
         picture.pixels[i++] = c == '1' ? 1 : 0;
       } else if (c == '#') {
-        while (pos < data.size() && data[pos] != '\n') ++pos;
+        while (pos + 1 < data.size() && data[pos + 1] != '\n') ++pos;
       } else if (!std::isspace(static_cast<unsigned char>(c))) {
-        return std::nullopt;
+        return Refuse<Picture>(why, std::string("have '") + c + "' after " + std::to_string(i) +
+                                        " of " + std::to_string(count) + " pixels");
       }
     }
-    if (i < count) return std::nullopt;
+    if (i < count) {
+      return Refuse<Picture>(why, "have " + std::to_string(i) + " pixels, want " + std::to_string(count));
+    }
     return picture;
   }
-  // Binary: one white space byte after the height, then whole-byte rows.
-  if (pos >= data.size() || !std::isspace(static_cast<unsigned char>(data[pos]))) {
-    return std::nullopt;
-  }
-  ++pos;
   const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-  if (data.size() - pos < rowBytes * static_cast<size_t>(height)) return std::nullopt;
+  const std::string body = CheckBinaryData(data, pos, rowBytes * static_cast<size_t>(height));
+  if (!body.empty()) return Refuse<Picture>(why, body);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const auto byte = static_cast<uint8_t>(data[pos + y * rowBytes + x / 8]);
@@ -159,19 +229,41 @@ std::string BinaryPbm(const Picture& picture) {
   return out;
 }
 
-std::optional<Picture> ReadPbmFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParsePbm(text.str());
+std::optional<Picture> ReadPbmFile(const std::string& path, std::string* why) {
+  const std::optional<std::string> bytes = ReadFile(path);
+  if (!bytes) return Refuse<Picture>(why, "cannot read " + path);
+  return ParsePbm(*bytes, why);
 }
 
 bool WritePbmFile(const std::string& path, const Picture& picture, bool plain) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << (plain ? PlainPbm(picture) : BinaryPbm(picture));
-  return static_cast<bool>(out);
+  return WriteFile(path, plain ? PlainPbm(picture) : BinaryPbm(picture));
+}
+
+std::optional<GrayPicture> ParsePgm(std::string_view data, std::string* why) {
+  char kind = 0;
+  size_t pos = 0;
+  int width = 0, height = 0, maxval = 0;
+  const std::string header = ReadHeader(data, "5", kind, pos, width, height);
+  if (!header.empty()) return Refuse<GrayPicture>(why, header);
+  if (!ReadHeaderNumber(data, pos, maxval)) return Refuse<GrayPicture>(why, "no maxval in the header");
+  if (maxval != 255) return Refuse<GrayPicture>(why, "have maxval " + std::to_string(maxval) + ", want 255");
+  GrayPicture picture;
+  picture.width = static_cast<uint32_t>(width);
+  picture.height = static_cast<uint32_t>(height);
+  const std::string body = CheckBinaryData(data, pos, size_t{picture.width} * picture.height);
+  if (!body.empty()) return Refuse<GrayPicture>(why, body);
+  picture.grays.assign(data.begin() + static_cast<std::ptrdiff_t>(pos), data.end());
+  return picture;
+}
+
+std::string BinaryPgm(const GrayPicture& picture) {
+  std::string out = "P5\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+  out.append(picture.grays.begin(), picture.grays.end());
+  return out;
+}
+
+bool WritePgmFile(const std::string& path, const GrayPicture& picture) {
+  return WriteFile(path, BinaryPgm(picture));
 }
 
 Picture CapturePage(int page, int x, int y, int width, int height) {
@@ -263,23 +355,70 @@ std::string TestOutputDir() {
 
 ::testing::AssertionResult MatchesGoldenFile(const Picture& have, const std::string& path,
                                              std::string_view label) {
-  const char* update = std::getenv("DUOSCOPE_UPDATE_GOLDENS");
-  if (update != nullptr && *update != '\0' && std::string_view(update) != "0") {
+  if (UpdatingGoldens()) {
     bool plain = have.width <= 80;
-    std::ifstream existing(path, std::ios::binary);
-    char magic[2] = {0, 0};
-    if (existing.read(magic, 2)) plain = magic[0] == 'P' && magic[1] == '1';
-    existing.close();
+    if (const std::optional<std::string> existing = ReadFile(path); existing && existing->size() >= 2) {
+      plain = existing->compare(0, 2, "P1") == 0;
+    }
     if (!WritePbmFile(path, have, plain)) {
       return ::testing::AssertionFailure() << "golden " << path << " could not be written";
     }
     return ::testing::AssertionSuccess();
   }
-  const std::optional<Picture> want = ReadPbmFile(path);
+  std::string why;
+  const std::optional<Picture> want = ReadPbmFile(path, &why);
   if (!want) {
     return ::testing::AssertionFailure()
-           << "golden " << path
-           << " is missing or not a PBM (run with DUOSCOPE_UPDATE_GOLDENS=1 to write it)";
+           << "golden " << path << ": " << why << " (run with DUOSCOPE_UPDATE_GOLDENS=1 to write it)";
   }
   return PicturesMatch(have, *want, label);
+}
+
+::testing::AssertionResult MatchesGoldenText(const std::string& have, const std::string& path,
+                                             std::string_view label) {
+  if (UpdatingGoldens()) {
+    if (!WriteFile(path, have)) {
+      return ::testing::AssertionFailure() << "golden " << path << " could not be written";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  const std::optional<std::string> want = ReadFile(path);
+  if (!want) {
+    return ::testing::AssertionFailure()
+           << "golden " << path << " is missing (run with DUOSCOPE_UPDATE_GOLDENS=1 to write it)";
+  }
+  if (have == *want) return ::testing::AssertionSuccess();
+  const std::string dir = ComparisonDir(label);
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  WriteFile(dir + "/have.txt", have);
+  WriteFile(dir + "/want.txt", *want);
+  // Lines as the file has them, a last line without its line break too.
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> haveLines = lines(have), wantLines = lines(*want);
+  const size_t count = std::max(haveLines.size(), wantLines.size());
+  size_t first = count, differing = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const bool same = i < haveLines.size() && i < wantLines.size() && haveLines[i] == wantLines[i];
+    if (same) continue;
+    if (differing++ == 0) first = i;
+  }
+  auto line = [](const std::vector<std::string>& text, size_t i) {
+    return i < text.size() ? "\"" + text[i] + "\"" : std::string("no line");
+  };
+  std::ostringstream message;
+  message << "golden " << path << ": ";
+  if (differing == 0) {
+    message << "the same lines, but not the same line breaks";
+  } else {
+    message << differing << " of " << count << " lines differ, the first is line " << first + 1
+            << ": have " << line(haveLines, first) << ", want " << line(wantLines, first);
+  }
+  message << "\nfiles in " << dir;
+  return ::testing::AssertionFailure() << message.str();
 }

@@ -11,6 +11,7 @@
 #include "platform/text_console.h"
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,13 +21,8 @@ std::string RowText(int row) {
   return std::string(reinterpret_cast<const char*>(Console.chars[row - 1]), TextColumns);
 }
 
-class PictureStoreTest : public ::testing::Test {
+class PictureStoreTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, ".", false, false);
-  }
-
   // Sizes the store for a picture within a pool of `budget` bytes; true when
   // the program stopped (with the memory message, exit code 1).
   bool Size(uint32_t budget, int32_t width, int32_t height) {

@@ -5,11 +5,13 @@
 #include <png.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/png_export.h"
 #include "host/screen_frame.h"
+#include "picture_diff.h"
 #include "platform/graphics_surface.h"
 #include "shell/main_loop.h"
 #include "test_support.h"
@@ -56,9 +58,8 @@ Rgb PixelAt(const PngFacts& png, int x, int y) {
 
 bool SameRgb(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-class PngExportTest : public ::testing::Test {
+class PngExportTest : public ViewerTest {
  protected:
-  void SetUp() override { ResetAllState(); }
   TempFolder pics;
   TempFolder out;
 };
@@ -70,23 +71,23 @@ TEST_F(PngExportTest, PngOfThePageEqualsThePbmPixelForPixel) {
   const ScriptRun run = RunScript("END ENTER @snap view @png view TAB @snap other @png other", pics.path, out.path);
   for (const char* name : {"view", "other"}) {
     SCOPED_TRACE(name);
-    Pbm pbm;
     std::string error;
-    ASSERT_TRUE(ParsePbm(run.Read(std::string(name) + ".pbm"), pbm, error)) << error;
+    const std::optional<Picture> pbm = ParsePbm(run.Read(std::string(name) + ".pbm"), &error);
+    ASSERT_TRUE(pbm) << name << ".pbm: " << error;
     PngFacts png;
     ASSERT_TRUE(ReadPng(run.outDir + "/" + name + ".png", png, error)) << error;
     EXPECT_EQ(png.bitDepth, 1) << "one bit a pixel";
     EXPECT_EQ(png.colourType, 3) << "a palette of black and the phosphor";
-    ASSERT_EQ(png.width, pbm.width);
-    ASSERT_EQ(png.height, pbm.height);
+    ASSERT_EQ(png.width, pbm->width);
+    ASSERT_EQ(png.height, pbm->height);
     const Rgb lit = PhosphorColour(Phosphor::Amber, 255);
     int differing = 0, litCount = 0;
-    for (int y = 0; y < pbm.height; ++y) {
-      for (int x = 0; x < pbm.width; ++x) {
+    for (int y = 0; y < pbm->height; ++y) {
+      for (int x = 0; x < pbm->width; ++x) {
         const Rgb have = PixelAt(png, x, y);
         const bool pngLit = SameRgb(have, lit);
         if (!pngLit && !SameRgb(have, Rgb{})) ++differing;  // neither colour
-        if (pngLit != pbm.Lit(x, y)) ++differing;
+        if (pngLit != pbm->At(x, y)) ++differing;
         litCount += pngLit;
       }
     }
@@ -95,16 +96,16 @@ TEST_F(PngExportTest, PngOfThePageEqualsThePbmPixelForPixel) {
   }
   // The window's frame of the page shown last holds the same dots, with a
   // black row above and below.
-  Pbm shown;
   std::string error;
-  ASSERT_TRUE(ParsePbm(run.Read("other.pbm"), shown, error)) << error;
+  const std::optional<Picture> shown = ParsePbm(run.Read("other.pbm"), &error);
+  ASSERT_TRUE(shown) << "other.pbm: " << error;
   ScreenFrame frame;
   ComposePageFrame(LatchShownScreen(), frame);
   int differing = 0;
   for (int y = 0; y < FrameHeight; ++y)
     for (int x = 0; x < FrameWidth; ++x) {
       const int pageRow = y - FramePageTop;
-      const bool lit = pageRow >= 0 && pageRow < ScreenHeight && shown.Lit(x, pageRow);
+      const bool lit = pageRow >= 0 && pageRow < ScreenHeight && shown->At(x, pageRow);
       differing += frame.colours[y][x] != (lit ? FrameLit : FrameDark);
     }
   EXPECT_EQ(differing, 0) << "the window's frame of the page";

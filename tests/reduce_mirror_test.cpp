@@ -10,10 +10,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gif87a_writer.h"
+#include "picture_diff.h"
 #include "loading/picture_store.h"
 #include "screens/headless/headless_backend.h"
 #include "platform/keyboard.h"
@@ -44,21 +46,24 @@ std::string RowsText(const Grays& rows) {
 // Every byte of every page, so a test can fill what lies outside the rows held.
 size_t StoreBytes() { return static_cast<size_t>(Store.LastPage + 1) * PageSize; }
 
-// Sizes the store for width x height, fills all its bytes with `outside`,
-// writes the rows given and declares heldRows rows held (default: as many as
-// given). The store holds whole pages, so it always has room past them.
+// The store sized for width x height holding the rows given, every other
+// byte `outside`, and heldRows rows held (default: as many as given). The
+// store holds whole pages, so it always has room past them.
 void MakeStore(int32_t width, int32_t height, const Grays& rows, uint8_t outside = 0,
                int32_t heldRows = RowsAsGiven) {
-  View.PicWidth = width;
-  View.PicHeight = height;
-  SizePictureStore();
-  for (size_t i = 0; i < StoreBytes(); ++i) WriteGray(static_cast<uint32_t>(i), outside);
-  for (size_t y = 0; y < rows.size(); ++y) {
-    for (size_t x = 0; x < rows[y].size(); ++x) {
-      WriteGray(static_cast<uint32_t>(y * static_cast<size_t>(width) + x), static_cast<uint8_t>(rows[y][x]));
-    }
-  }
-  View.RowsHeld = heldRows == RowsAsGiven ? static_cast<int32_t>(rows.size()) : heldRows;
+  ViewCase view;
+  view.picWidth = width;
+  view.picHeight = height;
+  view.rowsHeld = heldRows == RowsAsGiven ? static_cast<int32_t>(rows.size()) : heldRows;
+  SetUpView(view, [&](int64_t x, int64_t y) {
+    const bool given = y < static_cast<int64_t>(rows.size()) && x < static_cast<int64_t>(rows[y].size());
+    return given ? static_cast<uint8_t>(rows[y][x]) : outside;
+  });
+}
+
+// Every byte of the store the same gray.
+GrayAt Flat(uint8_t gray) {
+  return [gray](int64_t, int64_t) { return gray; };
 }
 
 // The rows the store holds now, as View says.
@@ -80,16 +85,6 @@ std::vector<uint8_t> AllBytes() {
   return bytes;
 }
 
-// The pixel bytes of a store snapshot (binary PGM: three header lines).
-std::string PgmPixels(const std::string& pgm) {
-  size_t at = 0;
-  for (int line = 0; line < 3; ++line) {
-    at = pgm.find('\n', at);
-    if (at == std::string::npos) return {};
-    ++at;
-  }
-  return pgm.substr(at);
-}
 
 // Distinct grays, so a swapped or shifted pixel shows.
 Grays Numbered(int32_t width, int32_t rows) {
@@ -99,14 +94,9 @@ Grays Numbered(int32_t width, int32_t rows) {
   return grays;
 }
 
-class ReduceMirrorTest : public ::testing::Test {
+class ReduceMirrorTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    ResetPool();
-    ResetHeadlessBackend({}, ".", /*echo=*/false, /*trace=*/true);
-    InitGraph();
-  }
+  ReduceMirrorTest() : ViewerTest({.traceText = true, .graphics = true}) {}
 };
 
 TEST_F(ReduceMirrorTest, ReduceAveragesBlocksFromColumnOneAndRowOne) {
@@ -207,12 +197,9 @@ TEST_F(ReduceMirrorTest, ReduceReadsNothingOutsideTheHeldRows) {
 // (nor past the store, which reads as 0) is read.
 TEST_F(ReduceMirrorTest, ReduceOfAStoreFilledToItsLastByte) {
   ResetPool(MemoryReserve + 6 * PageSize);
-  View.PicWidth = 512;
-  View.PicHeight = 3;
-  SizePictureStore();
+  SetUpView({.picWidth = 512, .picHeight = 3}, Flat(200));
   ASSERT_EQ(Store.LastPage, 5);
   ASSERT_EQ(View.RowsHeld, 2);
-  for (size_t i = 0; i < StoreBytes(); ++i) WriteGray(static_cast<uint32_t>(i), 200);
   ASSERT_TRUE(ReducePicture());
   ASSERT_EQ(View.PicWidth, 256);
   ASSERT_EQ(View.RowsHeld, 1);
@@ -350,9 +337,7 @@ TEST_F(ReduceMirrorTest, CaptionsAndToneTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetAllState();
-    ResetHeadlessBackend({}, ".", false, true);
-    InitGraph();
+    SetUp();
     MakeStore(4, 4, Numbered(4, 4));
     View.Brightness = 100;
     BuildToneTable();
@@ -378,10 +363,7 @@ TEST_F(ReduceMirrorTest, UnusualSizesNeverLeaveTheStore) {
     SCOPED_TRACE(name);
     for (bool reduce : {true, false}) {
       ResetAllState();
-      View.PicWidth = c.width;
-      View.PicHeight = c.height;
-      SizePictureStore();
-      for (size_t i = 0; i < StoreBytes(); ++i) WriteGray(static_cast<uint32_t>(i), 128);
+      SetUpView({.picWidth = c.width, .picHeight = c.height}, Flat(128));
       ASSERT_EQ(View.RowsHeld, c.wantHeldBefore);
       ASSERT_TRUE(reduce ? ReducePicture() : MirrorPicture());
       const Grays have = HeldRows();
@@ -442,10 +424,10 @@ TEST_F(ReduceMirrorTest, PageRunsMatchThePixelByPixelModel) {
     const char* name;
     int32_t width, height;
     uint32_t budget;        // 0: the default
-    int32_t rowsHeld;       // or StoreRowsAsSized
+    int32_t rowsHeld;       // or RowsAsSized
     int keysBefore;         // -1: no key typed
   };
-  constexpr int32_t Sized = StoreRowsAsSized;
+  constexpr int32_t Sized = RowsAsSized;
   const Case cases[] = {
       {"1 wide", 1, 40, 0, Sized, -1},
       {"2 wide", 2, 40, 0, Sized, -1},
@@ -477,8 +459,9 @@ TEST_F(ReduceMirrorTest, PageRunsMatchThePixelByPixelModel) {
     for (const Command& command : commands) {
       SCOPED_TRACE(std::string(c.name) + ", " + command.name);
       ResetAllState();
-      MakeScrambledStore(c.width, c.height, c.budget, c.rowsHeld,
-                         static_cast<uint32_t>(c.width * 31 + c.height));
+      ResetPool(c.budget != 0 ? c.budget : DefaultPoolBudget);
+      SetUpView({.picWidth = c.width, .rowsHeld = c.rowsHeld, .picHeight = c.height},
+                ScrambledGrays(static_cast<uint32_t>(c.width * 31 + c.height)));
       const ViewState view = View;
       const std::vector<uint8_t> before = AllBytes();
 
@@ -504,14 +487,7 @@ TEST_F(ReduceMirrorTest, PageRunsMatchThePixelByPixelModel) {
 // End to end through the viewer: R and F on a loaded picture, and ESC typed
 // while they run, which leaves the picture for the picker.
 GifPicture GradientPicture(uint16_t width, uint16_t height) {
-  GifPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.palette = GrayPalette(16);
-  picture.pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) picture.pixels[static_cast<size_t>(y) * width + x] = (x * 3 + y * 5) % 16;
-  return picture;
+  return GrayGif(width, height, 16, [](int x, int y) { return (x * 3 + y * 5) % 16; });
 }
 
 class ReduceMirrorScriptTest : public ::testing::Test {
@@ -520,10 +496,12 @@ class ReduceMirrorScriptTest : public ::testing::Test {
     ASSERT_TRUE(WriteGif87aFile(folder_.File("pic.gif"), GradientPicture(40, 30)));
   }
   ScriptRun Run(const std::string& script) { return RunScript(script, folder_.path, out_.path); }
-  static int Beeps(const ScriptRun& run) {
-    int beeps = 0;
-    for (const std::string& line : run.Transcript()) beeps += line == "beep";
-    return beeps;
+  // The store as a @store step of the run wrote it.
+  static GrayPicture StoreOf(const ScriptRun& run, const std::string& name) {
+    std::string why;
+    const std::optional<GrayPicture> store = ParsePgm(run.Read(name + ".pgm"), &why);
+    EXPECT_TRUE(store) << name << ".pgm: " << why;
+    return store.value_or(GrayPicture{});
   }
 
   TempFolder folder_;
@@ -533,7 +511,7 @@ class ReduceMirrorScriptTest : public ::testing::Test {
 TEST_F(ReduceMirrorScriptTest, ReduceThenMirrorWhileViewing) {
   const ScriptRun plain = Run("DOWN ENTER @store p ESC ESC");
   const ScriptRun run = Run("DOWN ENTER R @state r @store r F @store f ESC ESC");
-  EXPECT_EQ(Beeps(run), 0) << "R and F are obeyed";
+  EXPECT_EQ(run.Beeps(), 0) << "R and F are obeyed";
   const auto reduced = ParseStateFile(run.Read("r.state"));
   EXPECT_EQ(reduced.at("PicWidth"), "20");
   EXPECT_EQ(reduced.at("PicHeight"), "15");
@@ -542,17 +520,19 @@ TEST_F(ReduceMirrorScriptTest, ReduceThenMirrorWhileViewing) {
 
   // Result pixel (0, 0) from columns 1, 2 of rows 1, 2 of the loaded store;
   // the mirror then moves result column 1 to column 19.
-  const std::string source = PgmPixels(plain.Read("p.pgm"));
-  const std::string halved = PgmPixels(run.Read("r.pgm"));
-  const std::string mirrored = PgmPixels(run.Read("f.pgm"));
-  ASSERT_GE(source.size(), 3u * 40);
-  ASSERT_GE(halved.size(), 20u);
-  ASSERT_EQ(mirrored.size(), halved.size());
-  auto at = [&](size_t y, size_t x) { return static_cast<uint8_t>(source[y * 40 + x]); };
+  const GrayPicture source = StoreOf(plain, "p");
+  const GrayPicture halved = StoreOf(run, "r");
+  const GrayPicture mirrored = StoreOf(run, "f");
+  ASSERT_EQ(source.width, 40u);
+  ASSERT_GE(source.height, 3u);
+  ASSERT_EQ(halved.width, 20u);
+  ASSERT_GE(halved.height, 1u);
+  ASSERT_EQ(mirrored.grays.size(), halved.grays.size());
+  auto at = [&](uint32_t y, uint32_t x) { return source.At(x, y); };
   const int want = (at(1, 1) + at(1, 2) + at(2, 1) + at(2, 2)) / 4;
-  EXPECT_EQ(static_cast<uint8_t>(halved[0]), want) << "have " << int(uint8_t(halved[0])) << ", want " << want;
-  EXPECT_EQ(mirrored[0], halved[0]);
-  EXPECT_EQ(mirrored[19], halved[1]);
+  EXPECT_EQ(halved.At(0, 0), want) << "have " << int{halved.At(0, 0)} << ", want " << want;
+  EXPECT_EQ(mirrored.At(0, 0), halved.At(0, 0));
+  EXPECT_EQ(mirrored.At(19, 0), halved.At(1, 0));
 }
 
 TEST_F(ReduceMirrorScriptTest, EscWhileRunningReturnsToThePicker) {
@@ -563,7 +543,7 @@ TEST_F(ReduceMirrorScriptTest, EscWhileRunningReturnsToThePicker) {
           std::string("DOWN ENTER ") + command + " " + delay + " ESC DOWN ENTER @store p @state s ESC ESC";
       SCOPED_TRACE(script);
       const ScriptRun run = Run(script);
-      EXPECT_EQ(Beeps(run), 0) << "the command was obeyed, not refused";
+      EXPECT_EQ(run.Beeps(), 0) << "the command was obeyed, not refused";
       EXPECT_EQ(run.Read("s.state"), plain.Read("s.state")) << "the picture loaded again is as before";
       EXPECT_EQ(run.Read("p.pgm"), plain.Read("p.pgm"));
       EXPECT_EQ(run.Transcript().back(), "exit 0");

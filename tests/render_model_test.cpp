@@ -411,13 +411,6 @@ Picture ModelPage(const ViewModel& m, const Picture& have, int rows, int& unknow
   return want;
 }
 
-Picture TopRows(const Picture& page, int rows) {
-  Picture top(page.width, rows);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < page.width; ++x) top.Set(x, y, page.At(x, y));
-  return top;
-}
-
 // The model's own matrices and tone table against the worked values of the
 // design, so that a disagreement with the viewer points at one of the two.
 TEST(RenderModel, ModelMatchesTheWorkedValues) {
@@ -477,8 +470,7 @@ TEST(RenderModel, ViewerPageMatchesTheModel) {
                                     folder.path, out.path);
     ASSERT_TRUE(run.Has("p.1.pbm")) << c.name << ": no page snapshot";
 
-    int beeps = 0;
-    for (const std::string& line : run.Transcript()) beeps += line == "beep";
+    const int beeps = run.Beeps();
     EXPECT_EQ(beeps, m.beeps) << c.name << ": beeps: have " << beeps << ", want " << m.beeps;
 
     auto state = ParseStateFile(run.Read("s.state"));
@@ -495,11 +487,12 @@ TEST(RenderModel, ViewerPageMatchesTheModel) {
       EXPECT_EQ(state[field], std::to_string(want))
           << c.name << ": " << field << ": have " << state[field] << ", want " << want;
 
-    const std::optional<Picture> page = ParsePbm(run.Read("p.1.pbm"));
-    ASSERT_TRUE(page.has_value()) << c.name << ": p.1.pbm is not a PBM";
+    std::string why;
+    const std::optional<Picture> page = ParsePbm(run.Read("p.1.pbm"), &why);
+    ASSERT_TRUE(page.has_value()) << c.name << ": p.1.pbm: " << why;
     ASSERT_EQ(page->width, ScreenWidth);
     ASSERT_EQ(page->height, ScreenHeight);
-    const Picture have = TopRows(*page, m.statusTop);
+    const Picture have = Crop(*page, 0, 0, ScreenWidth, m.statusTop);
     int unknown = 0;
     const Picture want = ModelPage(m, have, m.statusTop, unknown);
     EXPECT_EQ(unknown, 0) << c.name << ": pixels above the status line the model cannot know";

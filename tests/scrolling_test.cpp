@@ -13,9 +13,7 @@
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
 #include "screens/headless/headless_backend.h"
-#include "platform/memory_pool.h"
 #include "platform/platform.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "test_support.h"
 
@@ -32,13 +30,19 @@ const char* Name(Continuation c) {
   return "?";
 }
 
-int Beeps() {
-  int beeps = 0;
-  for (size_t at = Headless.transcript.find("beep\n"); at != std::string::npos;
-       at = Headless.transcript.find("beep\n", at + 1)) {
-    ++beeps;
+int Beeps() { return ::Beeps(Headless.transcript); }
+
+// The four scroll steps, by their keys' names.
+enum Step { Right, Left, Down, Up };
+
+Continuation TakeStep(Step step) {
+  switch (step) {
+    case Right: return StepRight();
+    case Left: return StepLeft();
+    case Down: return StepDown();
+    case Up: return StepUp();
   }
-  return beeps;
+  return Continuation::BackToPicker;
 }
 
 // A page full of dots with no period of 8 across or down, so a shift by the
@@ -53,25 +57,13 @@ void FillPattern() {
   }
 }
 
-class ScrollingTest : public ::testing::Test {
+class ScrollingTest : public ViewerTest {
  protected:
+  ScrollingTest() : ViewerTest({.graphics = true, .saveBuffer = true}) {}
   void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
-    Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
-    ASSERT_NE(Shell.SaveBuffer, nullptr);
-    InitGraph();
+    ViewerTest::SetUp();
     Shell.ShortName = "pic.gif";
-    View.PicWidth = 720;
-    View.PicHeight = 480;
-    View.RowsHeld = 479;
-    View.CellWidth = 1;
-    View.CellHeight = 1;
-    View.ColOffset = 0;
-    View.RowOffset = 0;
-    View.StatusShown = true;
-    View.StatusTop = 338;
-    View.StatusBottom = 347;
+    SetUpView({.picWidth = 720, .rowsHeld = 479, .cellWidth = 1, .cellHeight = 1, .picHeight = 480});
   }
 };
 
@@ -80,48 +72,40 @@ TEST(ScrollLimitsTest, StepsAndJumpValues) {
   // right values PgDn and End go to.
   const struct {
     const char* name;
-    int32_t width, rows, cellW, cellH;
-    int16_t col, row, statusTop;
+    ViewCase view;  // width, rows held, cells, offsets, status line
     bool right, left, down, up;
     int16_t bottom, rightValue;
   } cases[] = {
       // 720 x 1 = 720 > 719 allows one Right; from 8 on 712 <= 719 refuses.
-      {"720 wide at 0", 720, 479, 1, 1, 0, 0, 338, true, false, true, false, 141, 0},
-      {"720 wide at 8", 720, 479, 1, 1, 8, 0, 338, false, true, true, false, 141, 0},
+      {"720 wide at 0", {720, 479, 1, 1, 0, 0, true}, true, false, true, false, 141, 0},
+      {"720 wide at 8", {720, 479, 1, 1, 8, 0, true}, false, true, true, false, 141, 0},
       // End at 1000 x 3 gives 760 (720 div 3 = 240), and 240 x 3 = 720 still allows Right.
-      {"1000 wide, cells 3, at the end", 1000, 479, 3, 2, 760, 310, 338, true, true, false, true, 310,
+      {"1000 wide, cells 3, at the end", {1000, 479, 3, 2, 760, 310, true}, true, true, false, true, 310,
        760},
-      {"1000 wide, cells 3, past the end", 1000, 479, 3, 2, 768, 310, 338, false, true, false, true,
+      {"1000 wide, cells 3, past the end", {1000, 479, 3, 2, 768, 310, true}, false, true, false, true,
        310, 760},
       // PgDn: 479 - 338 div 2 = 310, or 479 - 348 div 2 = 305 with the line hidden.
-      {"479 rows, cells 2", 640, 479, 3, 2, 0, 0, 338, true, false, true, false, 310, 400},
-      {"479 rows, cells 2, line hidden", 640, 479, 3, 2, 0, 0, 348, true, false, true, false, 305, 400},
+      {"479 rows, cells 2", {640, 479, 3, 2, 0, 0, true}, true, false, true, false, 310, 400},
+      {"479 rows, cells 2, line hidden", {640, 479, 3, 2, 0, 0, false}, true, false, true, false, 305, 400},
       // 345 rows at 1 x 1: 345 > 338 allows Down, 337 <= 338 refuses the next.
-      {"345 rows at 0", 100, 345, 1, 1, 0, 0, 338, false, false, true, false, 7, 0},
-      {"345 rows at 8", 100, 345, 1, 1, 0, 8, 338, false, false, false, true, 7, 0},
+      {"345 rows at 0", {100, 345, 1, 1, 0, 0, true}, false, false, true, false, 7, 0},
+      {"345 rows at 8", {100, 345, 1, 1, 0, 8, true}, false, false, false, true, 7, 0},
       // An offset of 5 (after End) is below 8: Left and Up refuse.
-      {"offsets 5 and 7", 2000, 2000, 1, 1, 5, 7, 338, true, false, true, false, 1662, 1280},
-      {"small picture", 40, 20, 16, 16, 0, 0, 338, false, false, false, false, 0, 0},
+      {"offsets 5 and 7", {2000, 2000, 1, 1, 5, 7, true}, true, false, true, false, 1662, 1280},
+      {"small picture", {40, 20, 16, 16, 0, 0, true}, false, false, false, false, 0, 0},
       // The products need more than 16 bits: 30000 x 16.
-      {"wide picture, cells 16", 30000, 30000, 16, 16, 0, 0, 338, true, false, true, false, 29979,
+      {"wide picture, cells 16", {30000, 30000, 16, 16, 0, 0, true}, true, false, true, false, 29979,
        29955},
       // A step that would pass 32767 is refused; the jump values stop there.
-      {"65535 wide near the offset limit", 65535, 7, 1, 1, 32752, 0, 338, true, true, false, false, 0,
+      {"65535 wide near the offset limit", {65535, 7, 1, 1, 32752, 0, true}, true, true, false, false, 0,
        32767},
-      {"65535 wide at the offset limit", 65535, 7, 1, 1, 32760, 0, 338, false, true, false, false, 0,
+      {"65535 wide at the offset limit", {65535, 7, 1, 1, 32760, 0, true}, false, true, false, false, 0,
        32767},
-      {"524287 rows at the offset limit", 1, 524287, 1, 1, 0, 32760, 338, false, false, false, true,
+      {"524287 rows at the offset limit", {1, 524287, 1, 1, 0, 32760, true}, false, false, false, true,
        32767, 0},
   };
   for (const auto& c : cases) {
-    ViewState view;
-    view.PicWidth = c.width;
-    view.RowsHeld = c.rows;
-    view.CellWidth = c.cellW;
-    view.CellHeight = c.cellH;
-    view.ColOffset = c.col;
-    view.RowOffset = c.row;
-    view.StatusTop = c.statusTop;
+    const ViewState view = MakeView(c.view);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(StepRightAllowed(view), c.right) << "Right: have " << !c.right << ", want " << c.right;
     EXPECT_EQ(StepLeftAllowed(view), c.left) << "Left: have " << !c.left << ", want " << c.left;
@@ -156,7 +140,6 @@ TEST(ScrollLimitsTest, StepAndCellSideRules) {
 TEST_F(ScrollingTest, StepsMoveThePictureAreaAndClearTheStrip) {
   // Cell sizes differ across and down, so a strip of 8 x CellWidth and one of
   // 8 x CellHeight are told apart.
-  enum Step { Right, Left, Down, Up };
   const struct {
     const char* name;
     Step step;
@@ -173,24 +156,13 @@ TEST_F(ScrollingTest, StepsMoveThePictureAreaAndClearTheStrip) {
   for (const auto& c : cases) {
     SetUp();
     SCOPED_TRACE(c.name);
-    View.PicWidth = 2000;
-    View.RowsHeld = 2000;
-    View.CellWidth = c.cellW;
-    View.CellHeight = c.cellH;
-    View.ColOffset = c.col;
-    View.RowOffset = c.row;
+    SetUpView({2000, 2000, c.cellW, c.cellH, c.col, c.row});
     View.Band = 3;
     View.Drawing = true;
     FillPattern();
     const Picture before = CapturePage(0);
 
-    Continuation next = Continuation::BackToPicker;
-    switch (c.step) {
-      case Right: next = StepRight(); break;
-      case Left: next = StepLeft(); break;
-      case Down: next = StepDown(); break;
-      case Up: next = StepUp(); break;
-    }
+    const Continuation next = TakeStep(c.step);
     EXPECT_EQ(next, Continuation::ResumeDrawing) << "have " << Name(next);
     EXPECT_EQ(Beeps(), 0);
     EXPECT_EQ(View.ColOffset, c.col - (c.dx < 0 ? -8 : c.dx > 0 ? 8 : 0));
@@ -227,7 +199,6 @@ TEST_F(ScrollingTest, RightAtItsLimitIsRefusedAndLeavesThePage) {
 }
 
 TEST_F(ScrollingTest, RefusedStepsChangeNothing) {
-  enum Step { Right, Left, Down, Up };
   const struct {
     const char* name;
     Step step;
@@ -241,19 +212,11 @@ TEST_F(ScrollingTest, RefusedStepsChangeNothing) {
   for (const auto& c : cases) {
     SetUp();
     SCOPED_TRACE(c.name);
-    View.PicWidth = 65535;
-    View.ColOffset = c.col;
-    View.RowOffset = c.row;
+    SetUpView({65535, 479, 1, 1, c.col, c.row});
     View.Band = 3;
     FillPattern();
     const Picture before = CapturePage(0);
-    Continuation next = Continuation::BackToPicker;
-    switch (c.step) {
-      case Right: next = StepRight(); break;
-      case Left: next = StepLeft(); break;
-      case Down: next = StepDown(); break;
-      case Up: next = StepUp(); break;
-    }
+    const Continuation next = TakeStep(c.step);
     EXPECT_EQ(next, Continuation::ResumeDrawing) << "have " << Name(next);
     EXPECT_EQ(Beeps(), 1);
     EXPECT_EQ(View.ColOffset, c.col);
@@ -279,35 +242,28 @@ TEST_F(ScrollingTest, Jumps) {
   const struct {
     const char* name;
     Jump jump;
-    int32_t width, rows, cellW, cellH;
-    int16_t col, row, statusTop;
+    ViewCase view;  // width, rows held, cells, offsets, status line
     int16_t wantCol, wantRow;
     Continuation want;
   } cases[] = {
-      {"Home from 5, 16", Home, 1000, 479, 3, 2, 5, 16, 338, 0, 0, Continuation::ClearAndRedraw},
-      {"Home at 0, 0", Home, 1000, 479, 3, 2, 0, 0, 338, 0, 0, Continuation::ResumeDrawing},
-      {"Home from 5, 0", Home, 1000, 479, 3, 2, 5, 0, 338, 0, 0, Continuation::ClearAndRedraw},
-      {"PgUp from 16", Top, 1000, 479, 3, 2, 5, 16, 338, 5, 0, Continuation::ClearAndRedraw},
-      {"PgUp at 0", Top, 1000, 479, 3, 2, 5, 0, 338, 5, 0, Continuation::ResumeDrawing},
-      {"PgDn", Bottom, 1000, 479, 3, 2, 5, 0, 338, 5, 310, Continuation::ClearAndRedraw},
-      {"PgDn, line hidden", Bottom, 1000, 479, 3, 2, 5, 0, 348, 5, 305, Continuation::ClearAndRedraw},
-      {"PgDn already there", Bottom, 1000, 479, 3, 2, 5, 310, 338, 5, 310,
+      {"Home from 5, 16", Home, {1000, 479, 3, 2, 5, 16, true}, 0, 0, Continuation::ClearAndRedraw},
+      {"Home at 0, 0", Home, {1000, 479, 3, 2, 0, 0, true}, 0, 0, Continuation::ResumeDrawing},
+      {"Home from 5, 0", Home, {1000, 479, 3, 2, 5, 0, true}, 0, 0, Continuation::ClearAndRedraw},
+      {"PgUp from 16", Top, {1000, 479, 3, 2, 5, 16, true}, 5, 0, Continuation::ClearAndRedraw},
+      {"PgUp at 0", Top, {1000, 479, 3, 2, 5, 0, true}, 5, 0, Continuation::ResumeDrawing},
+      {"PgDn", Bottom, {1000, 479, 3, 2, 5, 0, true}, 5, 310, Continuation::ClearAndRedraw},
+      {"PgDn, line hidden", Bottom, {1000, 479, 3, 2, 5, 0, false}, 5, 305, Continuation::ClearAndRedraw},
+      {"PgDn already there", Bottom, {1000, 479, 3, 2, 5, 310, true}, 5, 310,
        Continuation::ClearAndRedraw},
-      {"PgDn, short picture", Bottom, 1000, 100, 3, 2, 5, 8, 338, 5, 0, Continuation::ClearAndRedraw},
-      {"End", End, 1000, 479, 3, 2, 0, 0, 338, 760, 310, Continuation::ClearAndRedraw},
-      {"End, small picture", End, 100, 100, 3, 2, 0, 0, 338, 0, 0, Continuation::ClearAndRedraw},
-      {"End, beyond 32767", End, 65535, 7, 1, 1, 0, 0, 338, 32767, 0, Continuation::ClearAndRedraw},
+      {"PgDn, short picture", Bottom, {1000, 100, 3, 2, 5, 8, true}, 5, 0, Continuation::ClearAndRedraw},
+      {"End", End, {1000, 479, 3, 2, 0, 0, true}, 760, 310, Continuation::ClearAndRedraw},
+      {"End, small picture", End, {100, 100, 3, 2, 0, 0, true}, 0, 0, Continuation::ClearAndRedraw},
+      {"End, beyond 32767", End, {65535, 7, 1, 1, 0, 0, true}, 32767, 0, Continuation::ClearAndRedraw},
   };
   for (const auto& c : cases) {
     SetUp();
     SCOPED_TRACE(c.name);
-    View.PicWidth = c.width;
-    View.RowsHeld = c.rows;
-    View.CellWidth = c.cellW;
-    View.CellHeight = c.cellH;
-    View.ColOffset = c.col;
-    View.RowOffset = c.row;
-    View.StatusTop = c.statusTop;
+    SetUpView(c.view);
     Continuation next = Continuation::BackToPicker;
     switch (c.jump) {
       case Home: next = JumpHome(); break;
@@ -373,13 +329,7 @@ TEST_F(ScrollingTest, CellSizeKeys) {
 // cells of 3 x 2, is scrolled through the command keys.
 TEST(ScrollingViewerTest, EndThenRightTwiceInTheViewer) {
   TempFolder folder, out;
-  GifPicture picture;
-  picture.width = 1000;
-  picture.height = 100;
-  picture.palette = GrayPalette(16);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x + y) / 3 % 16));
-  }
+  const GifPicture picture = GrayGif(1000, 100, 16, [](int x, int y) { return (x + y) / 3 % 16; });
   ASSERT_TRUE(WriteGif87aFile(folder.File("pic.gif"), picture));
   const ScriptRun run = RunScript("DOWN ENTER END @state a RIGHT @state b @snap b RIGHT @state c ESC ESC",
                                   folder.path, out.path);
@@ -390,17 +340,12 @@ TEST(ScrollingViewerTest, EndThenRightTwiceInTheViewer) {
   EXPECT_EQ(a.at("RowOffset"), "0") << "100 rows fit: the bottom value is negative";
   EXPECT_EQ(b.at("ColOffset"), "768");
   EXPECT_EQ(c.at("ColOffset"), "768");
-  int beeps = 0;
-  for (const std::string& line : run.Transcript()) beeps += line == "beep";
-  EXPECT_EQ(beeps, 1) << "only the second Right";
+  EXPECT_EQ(run.Beeps(), 1) << "only the second Right";
   // The drawing had finished: the 24 columns uncovered by the step stay empty.
-  const auto page = ParsePbm(run.Read("b.pbm"));
-  ASSERT_TRUE(page);
-  Picture strip(24, 200);
-  for (int y = 0; y < strip.height; ++y) {
-    for (int x = 0; x < strip.width; ++x) strip.Set(x, y, page->At(696 + x, y));
-  }
-  EXPECT_TRUE(PicturesMatch(strip, Picture(24, 200), "uncovered strip"));
+  std::string why;
+  const auto page = ParsePbm(run.Read("b.pbm"), &why);
+  ASSERT_TRUE(page) << "b.pbm: " << why;
+  EXPECT_TRUE(PicturesMatch(Crop(*page, 696, 0, 24, 200), Picture(24, 200), "uncovered strip"));
   int lit = 0;
   for (int x = 0; x < 696; ++x) lit += page->At(x, 100);
   EXPECT_GT(lit, 0) << "the moved picture";

@@ -15,32 +15,21 @@
 #include "screens/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "render/real6.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "test_support.h"
 
 namespace {
 
-class StatusLineTest : public ::testing::Test {
+class StatusLineTest : public ViewerTest {
  protected:
+  StatusLineTest() : ViewerTest({.traceText = true, .graphics = true}) {}
   void SetUp() override {
-    ResetAllState();
-    ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/true);
-    InitGraph();
+    ViewerTest::SetUp();
     // photo.gif: 320 x 200, 16 colours, with the viewer's defaults for it.
     Shell.ShortName = "photo.gif";
-    View.PicWidth = 320;
-    View.PicHeight = 200;
-    View.RowsHeld = 199;
-    View.ColorCount = 16;
-    View.CellWidth = 3;
-    View.CellHeight = 2;
-    View.ColOffset = 40;
-    View.RowOffset = 8;
-    View.DisplayMode = Halftone;
-    View.Brightness = 144;
-    View.Contrast = Real6Nearest(121, 100);
-    View.Inverse = false;
-    View.StatusShown = true;
+    SetUpView({.picWidth = 320, .rowsHeld = 199, .cellWidth = 3, .cellHeight = 2, .colOffset = 40,
+               .rowOffset = 8, .statusShown = true, .mode = Halftone, .brightness = 144,
+               .contrast = Real6Nearest(121, 100), .inverse = false, .picHeight = 200, .colorCount = 16});
   }
 };
 
@@ -133,25 +122,22 @@ TEST_F(StatusLineTest, HiddenLineDrawsNothing) {
 TEST_F(StatusLineTest, LastBand) {
   struct Case {
     const char* name;
-    bool shown;
-    int32_t cellHeight, rowsHeld;
+    ViewCase view;  // of it LastBand depends on the rows held, the cell height and the line
     int16_t want;
   };
   const Case cases[] = {
-      {"hidden, 1 high: the band on row 348", false, 1, 400, 348},
-      {"shown, 3 high: 339 div 3 - 1", true, 3, 400, 112},
-      {"shown, 16 high", true, 16, 400, 20},
-      {"shown, 1 high", true, 1, 400, 338},
-      {"100 rows held, 2 high", true, 2, 100, 99},
-      {"rows far beyond 16 bits", true, 2, 100000, 168},
-      {"no row held", true, 2, -1, -2},
-      {"height 0 has no bands", true, 0, 400, -1},
+      {"hidden, 1 high: the band on row 348", {.rowsHeld = 400, .cellHeight = 1, .statusShown = false}, 348},
+      {"shown, 3 high: 339 div 3 - 1", {.rowsHeld = 400, .cellHeight = 3}, 112},
+      {"shown, 16 high", {.rowsHeld = 400, .cellHeight = 16}, 20},
+      {"shown, 1 high", {.rowsHeld = 400, .cellHeight = 1}, 338},
+      {"100 rows held, 2 high", {.rowsHeld = 100, .cellHeight = 2}, 99},
+      {"rows far beyond 16 bits", {.rowsHeld = 100000, .cellHeight = 2}, 168},
+      {"no row held", {.rowsHeld = -1, .cellHeight = 2}, -2},
+      {"height 0 has no bands", {.rowsHeld = 400, .cellHeight = 0}, -1},
   };
   for (const Case& c : cases) {
     SetUp();
-    View.StatusShown = c.shown;
-    View.CellHeight = c.cellHeight;
-    View.RowsHeld = c.rowsHeld;
+    SetUpView(c.view);
     RefreshStatusLine();
     EXPECT_EQ(View.LastBand, c.want) << c.name << ": have " << View.LastBand << ", want "
                                      << c.want;
@@ -161,25 +147,22 @@ TEST_F(StatusLineTest, LastBand) {
 TEST_F(StatusLineTest, RightLimit) {
   struct Case {
     const char* name;
-    int32_t picWidth, cellWidth;
-    int16_t colOffset;
+    ViewCase view;  // of it RightLimit depends on the width, the cell width and the column offset
     int16_t want;
   };
   const Case cases[] = {
-      {"100 wide at 3: 100 cells, the last at 299", 100, 3, 0, 299},
-      {"2400 wide at 14: 33600 is past 16 bits", 2400, 14, 0, 719},
-      {"photo.gif from column 40", 320, 3, 40, 719},
-      {"240 wide at 3 fills the width", 240, 3, 0, 719},
-      {"offset at the picture's end: no cells", 100, 3, 100, -1},
-      {"offset past the end", 100, 3, 150, -151},
-      {"product past 32 bits", INT32_MAX, 16, 0, 719},
-      {"far below 16 bits stays below zero", 0, 16, 32767, INT16_MIN},
+      {"100 wide at 3: 100 cells, the last at 299", {.picWidth = 100, .cellWidth = 3}, 299},
+      {"2400 wide at 14: 33600 is past 16 bits", {.picWidth = 2400, .cellWidth = 14}, 719},
+      {"photo.gif from column 40", {.picWidth = 320, .cellWidth = 3, .colOffset = 40}, 719},
+      {"240 wide at 3 fills the width", {.picWidth = 240, .cellWidth = 3}, 719},
+      {"offset at the picture's end: no cells", {.picWidth = 100, .cellWidth = 3, .colOffset = 100}, -1},
+      {"offset past the end", {.picWidth = 100, .cellWidth = 3, .colOffset = 150}, -151},
+      {"product past 32 bits", {.picWidth = INT32_MAX, .cellWidth = 16}, 719},
+      {"far below 16 bits stays below zero", {.picWidth = 0, .cellWidth = 16, .colOffset = 32767}, INT16_MIN},
   };
   for (const Case& c : cases) {
     SetUp();
-    View.PicWidth = c.picWidth;
-    View.CellWidth = c.cellWidth;
-    View.ColOffset = c.colOffset;
+    SetUpView(c.view);
     RefreshStatusLine();
     EXPECT_EQ(View.RightLimit, c.want) << c.name << ": have " << View.RightLimit << ", want "
                                        << c.want;

@@ -1,5 +1,6 @@
 // Shared test helpers: temporary folders, in-process headless runs, the
-// readers of the runner's snapshot files and scrambled picture stores.
+// readers of the runner's snapshot files and transcripts, the viewer
+// fixtures' set-up, and the views and picture stores of the tests' cases.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,25 @@
 #include <sstream>
 #include <system_error>
 
+#include "loading/gif_reader.h"
 #include "loading/picture_store.h"
+#include "picture_diff.h"
+#include "platform/graphics_surface.h"
 #include "platform/memory_pool.h"
-#include "shell/view_state.h"
+#include "screens/headless/headless_backend.h"
+#include "shell/main_loop.h"
+
+GifPicture GrayGif(uint16_t width, uint16_t height, int colours, const std::function<int(int x, int y)>& colour) {
+  GifPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.palette = GrayPalette(colours);
+  picture.pixels.reserve(size_t{width} * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint8_t>(colour(x, y)));
+  }
+  return picture;
+}
 
 std::vector<GifRgb> GrayPalette(int colours) {
   std::vector<GifRgb> palette;
@@ -94,6 +111,8 @@ bool ScriptRun::Has(const std::string& fileName) const { return FileExists(outDi
 
 std::vector<std::string> ScriptRun::Transcript() const { return SplitLines(result.transcript); }
 
+int ScriptRun::Beeps() const { return ::Beeps(result.transcript); }
+
 ScriptRun RunScript(const std::string& script, const std::string& dir, const std::string& outDir,
                     const ScriptRunOptions& options) {
   ScriptRun run;
@@ -115,6 +134,41 @@ ScriptRun RunScript(const std::string& script, const std::string& dir, const std
   headless.echo = false;
   run.result = RunHeadless(headless, steps);
   return run;
+}
+
+std::vector<ScriptStep> ScriptSteps(const std::string& script) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  if (!ParseScript(script, steps, error)) {
+    ADD_FAILURE() << "script does not parse: " << error << "\nscript: " << script;
+    steps.clear();
+  }
+  return steps;
+}
+
+int Beeps(const std::string& transcript) {
+  int beeps = 0;
+  for (const std::string& line : SplitLines(transcript)) beeps += line == "beep" ? 1 : 0;
+  return beeps;
+}
+
+std::vector<TracedText> TracedTexts(const std::string& transcript) {
+  std::vector<TracedText> texts;
+  for (const std::string& line : SplitLines(transcript)) {
+    if (line.rfind("text ", 0) != 0) continue;
+    const size_t xEnd = line.find(' ', 5);
+    const size_t yEnd = xEnd == std::string::npos ? xEnd : line.find(' ', xEnd + 1);
+    if (yEnd == std::string::npos) {
+      ADD_FAILURE() << "a traced line without x, y and text: \"" << line << "\"";
+      continue;
+    }
+    TracedText t;
+    t.x = std::stoi(line.substr(5, xEnd - 5));
+    t.y = std::stoi(line.substr(xEnd + 1, yEnd - xEnd - 1));
+    t.text = line.substr(yEnd + 1);
+    texts.push_back(t);
+  }
+  return texts;
 }
 
 bool ParseTextSnapshot(const std::string& bytes, TextSnapshot& snapshot, std::string& error) {
@@ -157,45 +211,6 @@ bool ParseTextSnapshot(const std::string& bytes, TextSnapshot& snapshot, std::st
   return true;
 }
 
-bool Pbm::Lit(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return false;
-  const size_t rowBytes = static_cast<size_t>((width + 7) / 8);
-  return (bits[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) != 0;
-}
-
-bool ParsePbm(const std::string& bytes, Pbm& pbm, std::string& error) {
-  pbm = Pbm{};
-  size_t at = 0;
-  auto skipSpace = [&] {
-    while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
-  };
-  auto readNumber = [&](int& value) {
-    skipSpace();
-    const size_t start = at;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) ++at;
-    if (start == at || at - start > 6) return false;
-    value = std::stoi(bytes.substr(start, at - start));
-    return true;
-  };
-  if (bytes.compare(0, 2, "P4") != 0) {
-    error = "not a P4 bitmap";
-    return false;
-  }
-  at = 2;
-  if (!readNumber(pbm.width) || !readNumber(pbm.height) || at >= bytes.size()) {
-    error = "bad P4 header";
-    return false;
-  }
-  ++at;  // the one white-space byte before the data
-  const size_t want = static_cast<size_t>((pbm.width + 7) / 8) * static_cast<size_t>(pbm.height);
-  if (bytes.size() - at != want) {
-    error = "have " + std::to_string(bytes.size() - at) + " data bytes, want " + std::to_string(want);
-    return false;
-  }
-  pbm.bits.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
-  return true;
-}
-
 std::map<std::string, std::string> ParseStateFile(const std::string& bytes) {
   std::map<std::string, std::string> fields;
   for (const std::string& line : SplitLines(bytes)) {
@@ -206,16 +221,77 @@ std::map<std::string, std::string> ParseStateFile(const std::string& bytes) {
   return fields;
 }
 
-void MakeScrambledStore(int32_t width, int32_t height, uint32_t budget, int32_t rowsHeld,
-                        uint32_t seed) {
-  ResetPool(budget != 0 ? budget : DefaultPoolBudget);
-  View.PicWidth = width;
-  View.PicHeight = height;
-  SizePictureStore();
-  if (rowsHeld != StoreRowsAsSized) View.RowsHeld = rowsHeld;
-  const uint32_t bytes = static_cast<uint32_t>(Store.LastPage + 1) * PageSize;
-  for (uint32_t i = 0; i < bytes; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    WriteGray(i, static_cast<uint8_t>(seed >> 16));
+void ScramblePage(int page, uint32_t seed) {
+  for (auto& row : Surface.pages[page]) {
+    for (uint8_t& byte : row) {
+      seed = seed * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(seed >> 24);
+    }
   }
+}
+
+void ViewerTest::SetUp() {
+  ResetAllState();
+  ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, setup_.traceText);
+  if (setup_.saveBuffer) {
+    Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
+    ASSERT_NE(Shell.SaveBuffer, nullptr) << "no screen-save buffer from a fresh pool";
+  }
+  if (setup_.graphics) InitGraph();
+}
+
+void LoadHarnessTest::SetUp() {
+  ViewerTest::SetUp();
+  ASSERT_TRUE(OpenLoadFolder(harness)) << "cannot make the load folder";
+}
+
+void LoadHarnessTest::TearDown() {
+  DosClose(Reader.File);
+  CloseLoadFolder(harness);
+}
+
+namespace {
+
+// The case's fields onto view, the others left as they are.
+void ApplyViewCase(const ViewCase& c, ViewState& view) {
+  view.PicWidth = c.picWidth;
+  view.PicHeight = c.picHeight;
+  view.RowsHeld = c.rowsHeld == RowsAsSized ? PowerOnView().RowsHeld : c.rowsHeld;
+  view.ColorCount = c.colorCount;
+  view.CellWidth = c.cellWidth;
+  view.CellHeight = c.cellHeight;
+  view.DisplayMode = c.mode;
+  view.Brightness = c.brightness;
+  view.Contrast = c.contrast;
+  view.Inverse = c.inverse;
+  view.ColOffset = c.colOffset;
+  view.RowOffset = c.rowOffset;
+  view.StatusShown = c.statusShown;
+  view.StatusTop = c.statusShown ? 338 : 348;
+  view.StatusBottom = c.statusShown ? 347 : 357;
+}
+
+}  // namespace
+
+ViewState MakeView(const ViewCase& c) {
+  ViewState view;
+  ApplyViewCase(c, view);
+  return view;
+}
+
+void SetUpView(const ViewCase& c, const GrayAt& gray) {
+  ApplyViewCase(c, View);
+  if (!gray) return;
+  SizePictureStore();
+  const uint32_t bytes = static_cast<uint32_t>(Store.LastPage + 1) * PageSize;
+  const int64_t width = View.PicWidth;
+  for (uint32_t i = 0; i < bytes; ++i) WriteGray(i, width < 1 ? gray(i, 0) : gray(i % width, i / width));
+  if (c.rowsHeld != RowsAsSized) View.RowsHeld = c.rowsHeld;
+}
+
+GrayAt ScrambledGrays(uint32_t seed) {
+  return [seed](int64_t, int64_t) mutable {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
 }

@@ -15,8 +15,8 @@
 #include "platform/platform.h"
 #include "render/random_below.h"
 #include "render/threshold_matrices.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -76,14 +76,9 @@ bool PageDark(int page) {
   return true;
 }
 
-class ThresholdMatricesTest : public ::testing::Test {
+class ThresholdMatricesTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ResetAllState();
-    ResetMatrices();
-    ResetHeadlessBackend({}, ".", false, true);  // trace the text drawn
-    InitGraph();
-  }
+  ThresholdMatricesTest() : ViewerTest({.traceText = true, .graphics = true}) {}
 
   static void Build(int32_t w, int32_t h, uint8_t mode) {
     View.CellWidth = w;

@@ -11,8 +11,8 @@
 
 #include "render/real6.h"
 #include "render/tone_curve.h"
-#include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ struct ToneRange {
   int tone;
 };
 
-class ToneCurveTest : public ::testing::Test {
+class ToneCurveTest : public ViewerTest {
  protected:
   void SetUp() override {
-    ResetAllState();
+    ViewerTest::SetUp();
     View.Brightness = 144;
     View.Contrast = Real6Nearest(121, 100);
     View.Inverse = false;

@@ -11,13 +11,7 @@
 namespace {
 
 GifPicture GrayPicture(uint16_t width, uint16_t height) {
-  GifPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.palette = GrayPalette(16);
-  picture.pixels.resize(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(i * 7 % 16);
-  return picture;
+  return GrayGif(width, height, 16, [width](int x, int y) { return (y * width + x) * 7 % 16; });
 }
 
 // Every command once or more, with the map and its keys, the histogram, the

@@ -3,9 +3,11 @@
 // defaults every new picture starts with.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "gif87a_writer.h"
+#include "picture_diff.h"
 #include "test_support.h"
 
 namespace {
@@ -13,17 +15,7 @@ namespace {
 // A picture of the given size whose grays run in diagonal stripes, so every
 // mode has something to show; colours 2 gives black and white.
 GifPicture StripedPicture(uint16_t width, uint16_t height, int colours) {
-  GifPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.palette = GrayPalette(colours);
-  picture.pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      picture.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + y) / 4 % colours);
-    }
-  }
-  return picture;
+  return GrayGif(width, height, colours, [colours](int x, int y) { return (x + y) / 4 % colours; });
 }
 
 class ViewingTest : public ::testing::Test {
@@ -40,11 +32,6 @@ class ViewingTest : public ::testing::Test {
   }
   std::map<std::string, std::string> State(const ScriptRun& run, const std::string& name) {
     return ParseStateFile(run.Read(name + ".state"));
-  }
-  static int Beeps(const ScriptRun& run) {
-    int beeps = 0;
-    for (const std::string& line : run.Transcript()) beeps += line == "beep";
-    return beeps;
   }
   static bool Traced(const ScriptRun& run, const std::string& fragment) {
     for (const std::string& line : run.Transcript()) {
@@ -74,22 +61,22 @@ TEST_F(ViewingTest, HintBoxStaysWhereNoBandReaches) {
   Put(StripedPicture(40, 40, 16));  // bands cover rows 0..79 at cells 3 x 2
   const ScriptRun run = Run("DOWN ENTER @snap s ESC ESC", true);
   EXPECT_TRUE(Traced(run, "text 256 204 Press \"?\" for help..."));
-  Pbm page;
-  std::string error;
-  ASSERT_TRUE(ParsePbm(run.Read("s.pbm"), page, error)) << error;
-  EXPECT_TRUE(page.Lit(250, 200) && page.Lit(428, 216) && page.Lit(252, 202) && page.Lit(426, 214))
+  std::string why;
+  const std::optional<Picture> page = ParsePbm(run.Read("s.pbm"), &why);
+  ASSERT_TRUE(page) << "s.pbm: " << why;
+  EXPECT_TRUE(page->At(250, 200) && page->At(428, 216) && page->At(252, 202) && page->At(426, 214))
       << "both frames of the hint box";
-  EXPECT_FALSE(page.Lit(251, 201));
+  EXPECT_FALSE(page->At(251, 201));
 }
 
 TEST_F(ViewingTest, BandsOverwriteTheHintBox) {
   Put(StripedPicture(300, 200, 16));  // 169 bands of 2 rows reach row 337
   const ScriptRun run = Run("DOWN ENTER @snap s ESC ESC");
-  Pbm page;
-  std::string error;
-  ASSERT_TRUE(ParsePbm(run.Read("s.pbm"), page, error)) << error;
+  std::string why;
+  const std::optional<Picture> page = ParsePbm(run.Read("s.pbm"), &why);
+  ASSERT_TRUE(page) << "s.pbm: " << why;
   int lit = 0;
-  for (int x = 250; x <= 428; ++x) lit += page.Lit(x, 216);
+  for (int x = 250; x <= 428; ++x) lit += page->At(x, 216);
   EXPECT_LT(lit, 179) << "the band over row 216 cleared the frame's bottom line";
 }
 
@@ -100,7 +87,7 @@ TEST_F(ViewingTest, ModeKeyWhileDrawingAtOneByOneThenSpace) {
   EXPECT_EQ(State(run, "a").at("DisplayMode"), "3") << "the remaining bands were drawn in HALFTONE";
   EXPECT_EQ(State(run, "b").at("DisplayMode"), "0") << "SPACE applies the SPARSE rule again";
   EXPECT_TRUE(Traced(run, ") HALFTONE  "));
-  EXPECT_EQ(Beeps(run), 0);
+  EXPECT_EQ(run.Beeps(), 0);
 }
 
 TEST_F(ViewingTest, BrightnessStopsAt248) {
@@ -112,7 +99,7 @@ TEST_F(ViewingTest, BrightnessStopsAt248) {
   EXPECT_EQ(State(run, "a").at("Brightness"), "248");
   EXPECT_EQ(State(run, "b").at("Brightness"), "248");
   EXPECT_EQ(State(run, "c").at("Brightness"), "240");
-  EXPECT_EQ(Beeps(run), 1);
+  EXPECT_EQ(run.Beeps(), 1);
 }
 
 TEST_F(ViewingTest, ContrastStepsAndTheirLimits) {
@@ -125,7 +112,7 @@ TEST_F(ViewingTest, ContrastStepsAndTheirLimits) {
   const ScriptRun run = Run(script);
   EXPECT_EQ(State(run, "up").at("Contrast"), "985");
   EXPECT_EQ(State(run, "down").at("Contrast"), "9");
-  EXPECT_EQ(Beeps(run), 3) << "> and Ins above 9.0, Del below 0.1";
+  EXPECT_EQ(run.Beeps(), 3) << "> and Ins above 9.0, Del below 0.1";
 }
 
 TEST_F(ViewingTest, TabWhileDrawingThenArrowKeyOnlyEndsTheWait) {
@@ -135,7 +122,7 @@ TEST_F(ViewingTest, TabWhileDrawingThenArrowKeyOnlyEndsTheWait) {
   EXPECT_EQ(state.at("VisualPage"), "1") << "the first page is back";
   EXPECT_EQ(state.at("RowOffset"), "64") << "the centred offset: (600 - 338) div 4 = 65, down to 64";
   EXPECT_EQ(state.at("Drawing"), "0") << "the drawing went on to its end";
-  EXPECT_EQ(Beeps(run), 0) << "the arrow key was only taken, not obeyed";
+  EXPECT_EQ(run.Beeps(), 0) << "the arrow key was only taken, not obeyed";
 }
 
 TEST_F(ViewingTest, TabWhileIdleShowsTheOtherPage) {
@@ -170,7 +157,7 @@ TEST_F(ViewingTest, NextPictureStartsAfreshOnPageOne) {
 TEST_F(ViewingTest, KeysWithoutMeaningAreRefused) {
   Put(StripedPicture(64, 64, 16));
   const ScriptRun run = Run("DOWN ENTER @state a ENTER BKSP x ext:59 ext:84 @state b ESC ESC");
-  EXPECT_EQ(Beeps(run), 4) << "ENTER, BKSP, x and Shift+F1; F1 selects SPARSE";
+  EXPECT_EQ(run.Beeps(), 4) << "ENTER, BKSP, x and Shift+F1; F1 selects SPARSE";
   EXPECT_EQ(State(run, "b").at("DisplayMode"), "0");
 }
 
