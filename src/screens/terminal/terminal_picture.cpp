@@ -118,11 +118,14 @@ void LaySymbolPicture(TerminalPicture& p, int columns, int rows, const TerminalA
   }
   // Note: the symbols are drawn in the phosphor's full glow on black, the
   // two colours of the page's dots, so that no colour changes from cell to
-  // cell: a page of symbols costs a few bytes a cell.
+  // cell: a page of symbols costs a few bytes a cell. A cell holds many
+  // dots; their shade is given back by libchafa's ordered dither over the
+  // symbols' own pixels, the way the halftones give it.
   p.config = chafa_canvas_config_new();
   chafa_canvas_config_set_cell_geometry(p.config, cw, ch);
   chafa_canvas_config_set_geometry(p.config, p.cellsAcross, p.cellsDown);
-  chafa_canvas_config_set_dither_mode(p.config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_dither_mode(p.config, CHAFA_DITHER_MODE_ORDERED);
+  chafa_canvas_config_set_dither_grain_size(p.config, 4, 4);
   chafa_canvas_config_set_preprocessing_enabled(p.config, FALSE);
   chafa_canvas_config_set_pixel_mode(p.config, CHAFA_PIXEL_MODE_SYMBOLS);
   chafa_canvas_config_set_canvas_mode(p.config, CHAFA_CANVAS_MODE_FGBG);

@@ -230,16 +230,16 @@ void TerminalScreen::DrawSymbolRows(const ShownScreen& shown, bool force, std::s
                                      (2 * FrameHeight));
     if (row < 0 || row >= picture.cellsDown) continue;
     std::vector<std::string>& line = cells[static_cast<size_t>(row)];
-    int lastColumn = -1;
+    // Note: the characters stand one a cell from the cell nearest the
+    // text's first one, so that words stay whole whatever the cells' size;
+    // what does not fit in the row is cut.
+    const int first = (text.x + 4) * picture.cellsAcross / FrameWidth;
     for (size_t i = 0; i < text.text.size(); ++i) {
-      const int centre = text.x + 8 * static_cast<int>(i) + 4;
-      const int column = centre * picture.cellsAcross / FrameWidth;
-      // Note: where the terminal's cells are wider than the font's, two
-      // characters may fall in one cell; the first keeps it.
-      if (column <= lastColumn || column < 0 || column >= static_cast<int>(line.size())) continue;
-      lastColumn = column;
+      const int column = first + static_cast<int>(i);
+      if (column < 0 || column >= static_cast<int>(line.size())) continue;
       const char c = text.text[i];
-      if (c == ' ') continue;
+      // The space between the words shows the text's own dark, not the
+      // symbols under it.
       line[static_cast<size_t>(column)] = std::string(1, c);
     }
   }

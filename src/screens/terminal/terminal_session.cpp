@@ -16,10 +16,9 @@ namespace {
 // The sequences that take the terminal: the alternate screen, no cursor,
 // wheel reports (SGR form) and the title pushed so it can be put back.
 constexpr char EnterSequence[] = "\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[H\x1b[2J";
-// And back: any sequence a frame was cut off in ended (CAN, then ST for a
-// picture's string), reports off, attributes reset, cursor shown, main
-// screen, title popped.
-constexpr char LeaveSequence[] = "\x18\x1b\\\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
+// And back: any sequence a frame was cut off in ended (CAN), reports off,
+// attributes reset, cursor shown, main screen, title popped.
+constexpr char LeaveSequence[] = "\x18\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 
 // What the signal handlers need, kept where they can reach it.
 struct SessionGlobals {
