@@ -53,11 +53,13 @@ TEST(CommandLineTest, OptionsAndPath) {
     }
   }
 
-  const char* argv[] = {"duoscope", "--gif89a", "--phosphor=green", "--terminal=kitty", "--", "-odd name.gif"};
+  const char* argv[] = {"duoscope",         "--gif89a", "--all-formats", "--phosphor=green",
+                        "--terminal=kitty", "--",       "-odd name.gif"};
   HostOptions options;
   std::string message;
-  ASSERT_EQ(ParseCommandLine(6, argv, options, message), CommandLineResult::Run) << message;
+  ASSERT_EQ(ParseCommandLine(7, argv, options, message), CommandLineResult::Run) << message;
   EXPECT_TRUE(options.gif89a);
+  EXPECT_TRUE(options.allFormats);
   EXPECT_EQ(options.phosphor, Phosphor::Green);
   EXPECT_EQ(options.screen, "terminal");
   EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty);

@@ -26,6 +26,10 @@ bool ApplyOption(std::string_view option, std::string_view value, bool hasValue,
                  std::string& message) {
   if (option == "--gif89a" && !hasValue) {
     options.gif89a = true;
+  } else if (option == "--all-formats" && !hasValue) {
+    options.allFormats = true;
+  } else if (option == "--no-config" && !hasValue) {
+    // Taken before the preferences are read (CommandLineSkipsPreferences).
   } else if (option == "--window" && !hasValue) {
     options.screen = "window";
   } else if (option == "--terminal") {
@@ -56,7 +60,6 @@ bool ApplyOption(std::string_view option, std::string_view value, bool hasValue,
 
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOptions& options,
                                    std::string& message) {
-  options = HostOptions{};
   bool havePath = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -95,23 +98,49 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOption
   return CommandLineResult::Run;
 }
 
+bool CommandLineSkipsPreferences(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--no-config") return true;
+  }
+  return false;
+}
+
+bool ApplyPreference(std::string_view name, std::string_view value, bool hasValue, HostOptions& options,
+                     std::string& message) {
+  if (name.empty() || name[0] == '-' || name == "help" || name == "version" || name == "no-config") {
+    message = "\"" + std::string(name) + "\" is no preference";
+    return false;
+  }
+  return ApplyOption("--" + std::string(name), value, hasValue, options, message);
+}
+
 std::string UsageText() {
   return "usage: duoscope [OPTIONS] [PATH]\n"
          "\n"
-         "Views GIF87a pictures on an emulated 720 x 348 monochrome screen, in a\n"
-         "window or in the terminal. PATH is a folder to start the file picker in,\n"
-         "or a picture to open at once; without it the picker starts in the\n"
+         "Views GIF87a pictures (with --all-formats PNG, JPEG, WebP and BMP too) on\n"
+         "an emulated 720 x 348 monochrome screen, in a window or in the terminal.\n"
+         "PATH is a folder to start the file picker in, or a picture to open at\n"
+         "once; without it the picker starts in the\n"
          "current folder.\n"
          "\n"
          "options:\n"
          "  --gif89a                 open GIF89a files too (the first image)\n"
+         "  --all-formats            open PNG, JPEG, WebP and BMP pictures and GIF89a\n"
+         "                           files too\n"
          "  --phosphor white|amber|green\n"
          "                           the monitor's colour (default amber)\n"
          "  --window                 always use a window\n"
          "  --terminal[=sixel|kitty|symbols]\n"
          "                           run in the terminal, with that kind of graphics\n"
+         "  --no-config              leave the preferences file unread\n"
          "  --help                   this text\n"
          "  --version                the version and the build\n"
+         "\n"
+         "Preferences: one long option a line without its dashes (\"phosphor green\"),\n"
+         "in $XDG_CONFIG_HOME/duoscope/duoscope.conf (~/.config/duoscope/...); the\n"
+         "command line wins.\n"
          "\n"
          "Keys: ? or F10 shows them while viewing; every key is described in\n"
          "duoscope(1) (man duoscope) and in the README.\n";

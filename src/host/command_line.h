@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/options.h"
 
@@ -15,6 +16,14 @@ enum class CommandLineResult {
 
 CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOptions& options,
                                    std::string& message);
+
+// Whether the command line asks for the preferences file to stay unread
+// (--no-config before any "--").
+bool CommandLineSkipsPreferences(int argc, const char* const* argv);
+// One preference, "name value" as in the file (the long option without its
+// dashes); false with the reason when there is no such preference or value.
+bool ApplyPreference(std::string_view name, std::string_view value, bool hasValue, HostOptions& options,
+                     std::string& message);
 
 std::string UsageText();    // --help: usage, options, where the keys are told
 std::string VersionText();  // --version: "duoscope 1.31" and the build

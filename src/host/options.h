@@ -17,6 +17,7 @@ std::optional<TerminalGraphics> TerminalGraphicsNamed(std::string_view name);
 
 struct HostOptions {
   bool gif89a = false;                                             // --gif89a
+  bool allFormats = false;  // --all-formats: PNG, JPEG, WebP, BMP and GIF89a too
   Phosphor phosphor = Phosphor::Amber;                             // --phosphor white|amber|green
   std::string screen;  // --window: "window", --terminal: "terminal"; "": the first that suits
   TerminalGraphics terminalGraphics = TerminalGraphics::Automatic;  // --terminal=KIND

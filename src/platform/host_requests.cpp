@@ -55,18 +55,17 @@ void NoteDecodeFailure(std::string_view format, std::string_view reason) {
   // Note: the reason is cut to a text of at most 255 characters, as every
   // text of the system is; the host shows its unprintable bytes escaped.
   constexpr size_t MaxReason = 255;
-  HostRequests.failure.format = std::string(format);
-  HostRequests.failure.reason = std::string(reason.substr(0, MaxReason));
-  HostRequests.failureNoted = true;
+  HostReport.failure.format = std::string(format);
+  HostReport.failure.reason = std::string(reason.substr(0, MaxReason));
+  HostReport.failureNoted = true;
 }
 
 void ClearDecodeFailure() {
-  HostRequests.failureNoted = false;
-  HostRequests.failure = DecodeFailureNote{};
+  HostReport = HostReportState{};
 }
 
 bool LastDecodeFailure(DecodeFailureNote& note) {
-  if (!HostRequests.failureNoted) return false;
-  note = HostRequests.failure;
+  if (!HostReport.failureNoted) return false;
+  note = HostReport.failure;
   return true;
 }

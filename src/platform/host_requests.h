@@ -1,5 +1,5 @@
 // The host's settings and its request to open a file, held for the system,
-// and the note of a file the system could not decode, held for the host.
+// and what the system noticed of a file it refused, held for the host.
 #pragma once
 
 #include <string>
@@ -9,8 +9,6 @@
 struct HostRequestState {
   std::string openPath;  // DOS path of a file to open; empty: none
   bool welcome = false;  // the picker is waiting for a key
-  bool failureNoted = false;      // a decode failure waits for the host
-  DecodeFailureNote failure;      // the last one noted
 };
 
 extern HostRequestState HostRequests;

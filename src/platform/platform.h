@@ -96,12 +96,6 @@ struct HostSettings {
 };
 extern HostSettings Host;
 
-// What the system noticed that the host may tell in its own words beside the
-// system's message; the system's screens stay as they are.
-struct HostReportState {
-  bool refusedGif89a = false;  // the fatal stop refused a GIF89a file
-};
-extern HostReportState HostReport;
 
 // A file the host asks to open as if it were chosen in the picker (a file
 // named on the command line, a file dropped on the window): its DOS path.
@@ -127,6 +121,16 @@ struct DecodeFailureNote {
   std::string format;  // "PNG", "JPEG", "WebP" or "BMP"
   std::string reason;  // at most 255 characters, as the library gave them
 };
+
+// What the system noticed of the file it refused last, for the host to tell
+// in its own words beside the system's message; the system's screens stay
+// as they are. Cleared whenever a file is opened.
+struct HostReportState {
+  bool refusedGif89a = false;  // the fatal stop refused a GIF89a file
+  bool failureNoted = false;   // a file of another format could not be decoded
+  DecodeFailureNote failure;   // ... the last one
+};
+extern HostReportState HostReport;
 void NoteDecodeFailure(std::string_view format, std::string_view reason);
 void ClearDecodeFailure();
 // False when the last file opened was not refused that way.

@@ -12,6 +12,7 @@
 
 #include "host/command_line.h"
 #include "host/options.h"
+#include "host/preferences.h"
 #include "host/printable.h"
 #include "platform/backend.h"
 #include "platform/host_paths.h"
@@ -75,6 +76,7 @@ bool TakeScreen(const std::string& asked, std::string& reason) {
 
 int main(int argc, char** argv) {
   std::string message;
+  if (!CommandLineSkipsPreferences(argc, argv)) ReadPreferences(PreferencesPath(), Options);
   switch (ParseCommandLine(argc, argv, Options, message)) {
     case CommandLineResult::Help:
       std::fputs(UsageText().c_str(), stdout);
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
   const Backend& screen = CurrentBackend();
   ResetAllState();
   Host.acceptGif89a = Options.gif89a;
+  Host.allFormats = Options.allFormats;
   if (!ApplyStartPath(start, message)) {
     screen.Close();
     return UsageError(message);
@@ -126,6 +129,10 @@ int main(int argc, char** argv) {
     // screen keeps the system's own message).
     std::string report = stop.message;
     if (HostReport.refusedGif89a) report += "\nthe file is GIF89a: duoscope --gif89a opens it";
+    // A file of another format that could not be decoded: the format and
+    // the library's own reason.
+    DecodeFailureNote note;
+    if (LastDecodeFailure(note)) report += "\n" + note.format + ": " + note.reason;
     screen.ReportFatalStop(report);
   }
   screen.Close();

@@ -1,0 +1,26 @@
+// The preferences file of `duoscope`: one long option a line without its
+// dashes, a value after a space ("phosphor green", "terminal sixel" for
+// --terminal=sixel), "#" starting a comment. Read before the command line,
+// which wins over it; `--no-config` leaves it unread, and the headless
+// runner never reads it, so that scripted runs are the same on every
+// machine.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/options.h"
+
+// $XDG_CONFIG_HOME/duoscope/duoscope.conf, or ~/.config/duoscope/duoscope.conf
+// where XDG_CONFIG_HOME is unset (or not an absolute path); "" when neither
+// can be named.
+std::string PreferencesPath();
+
+// The preferences in text put into options; each line that is none gives
+// one complaint ("line N: reason") and is left out.
+void ApplyPreferences(std::string_view text, HostOptions& options, std::vector<std::string>& complaints);
+
+// The file read and applied; a file that is not there is no preferences.
+// Each complaint is one line on stderr naming the file and the line.
+void ReadPreferences(const std::string& path, HostOptions& options);
