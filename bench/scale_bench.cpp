@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/frame_scaler.h"
 #include "host/screen_frame.h"
+#include "host/shown_screen.h"
 #include "median_reporter.h"
 #include "platform/backend.h"
 #include "platform/graphics_surface.h"
@@ -62,7 +64,8 @@ void WindowPalette(uint32_t palette[16]) {
 // the fit worked out once as the window does after a resize.
 void Scale(benchmark::State& state, int width, int height, bool exact) {
   ScreenFrame frame;
-  ComposePageFrame(frame);
+  Surface.graphicsMode = true;
+  ComposePageFrame(LatchShownScreen(), frame);
   uint32_t palette[16];
   WindowPalette(palette);
   const FrameFit fit = FitFrame(width, height);
@@ -78,13 +81,57 @@ void Scale(benchmark::State& state, int width, int height, bool exact) {
   CountPixels(state, static_cast<double>(width) * height);
 }
 
-void Compose(benchmark::State& state, void (*compose)(ScreenFrame&)) {
+void Compose(benchmark::State& state, void (*compose)(const ShownScreen&, ScreenFrame&), bool graphics) {
   ScreenFrame frame;
+  Surface.graphicsMode = graphics;
+  const ShownScreen& shown = LatchShownScreen();
   for (auto _ : state) {
-    compose(frame);
+    compose(shown, frame);
     benchmark::ClobberMemory();
   }
   CountPixels(state, FrameWidth * FrameHeight);
+}
+
+// The floor of a presentation: a memset of the whole window surface.
+void MemsetSurface(benchmark::State& state, int width, int height) {
+  std::vector<uint32_t> window(static_cast<size_t>(width) * height);
+  for (auto _ : state) {
+    std::memset(window.data(), 0, window.size() * sizeof(uint32_t));
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, static_cast<double>(width) * height);
+}
+
+// What the window does to present a changed page, before the copy to the
+// display (timed apart from this): latch the screen, compose the frame and
+// scale it into the surface; the whole page, or only the status line's
+// rows after a mode key (the rows changed since the window painted last).
+void Present(benchmark::State& state, int width, int height, bool statusLineOnly) {
+  uint32_t palette[16];
+  WindowPalette(palette);
+  const FrameFit fit = FitFrame(width, height);
+  std::vector<uint32_t> window(static_cast<size_t>(width) * height);
+  ScreenFrame frame;
+  Surface.graphicsMode = true;
+  uint32_t painted = LatchShownScreen().version;
+  ScaleFrame(frame, palette, fit, window.data(), width, width, height);
+  uint8_t flip = 0;
+  for (auto _ : state) {
+    // The change: the status line's rows (a mode key), or every row.
+    for (int row = statusLineOnly ? ScreenHeight - 10 : 0; row < ScreenHeight; ++row) Surface.pages[0][row][0] ^= 1;
+    flip ^= 1;
+    const ShownScreen& shown = LatchShownScreen();
+    ComposePageFrame(shown, frame);
+    int first = 0, last = 0, firstOut = 0, lastOut = 0;
+    if (statusLineOnly && FrameRowsChanged(shown, painted, first, last)) {
+      ScaleFrameRows(frame, palette, fit, window.data(), width, width, height, first, last, firstOut, lastOut);
+    } else {
+      ScaleFrame(frame, palette, fit, window.data(), width, width, height);
+    }
+    painted = shown.version;
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, static_cast<double>(width) * height);
 }
 
 struct Output {
@@ -112,7 +159,8 @@ void PrintTable(const MedianReporter& reporter) {
       "|---|---:|---:|---:|---:|\n");
   std::vector<std::string> names;
   for (const Output& o : Outputs) names.push_back(ScaleName(o));
-  names.insert(names.end(), {"compose/text", "compose/page"});
+  names.insert(names.end(), {"compose/text", "compose/page", "floor/memset-surface/1440x1050", "present/1440x1050",
+                             "present/status-line/1440x1050"});
   for (const std::string& name : names) {
     const auto it = reporter.timings.find(name);
     if (it == reporter.timings.end()) continue;
@@ -132,8 +180,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(ScaleName(o).c_str(), Scale, o.width, o.height, o.exact)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("compose/text", Compose, ComposeTextFrame)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("compose/page", Compose, ComposePageFrame)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("compose/text", Compose, ComposeTextFrame, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("compose/page", Compose, ComposePageFrame, true)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("floor/memset-surface/1440x1050", MemsetSurface, 1440, 1050)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("present/1440x1050", Present, 1440, 1050, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("present/status-line/1440x1050", Present, 1440, 1050, true)
+      ->Unit(benchmark::kMicrosecond);
   RunBenchmarksWithTable(PrintTable);
   return 0;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -375,6 +378,52 @@ TEST(ScaleFrame, DegenerateOutputsPaintNothing) {
         << "pitch " << c.pitch << ", " << c.width << " x " << c.height;
   }
   ScaleFrame(frame, Palette, FitFrame(8, 8), nullptr, 8, 8, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// Painting only some frame rows over an earlier painting of another frame
+// gives what painting the whole new frame gives, where the two frames
+// differ only in those rows: the rows said painted are exactly the ones
+// that show them, and nothing else is touched.
+TEST(ScaleFrame, RowsPaintedAloneEqualTheWholePainting) {
+  const ScreenFrame before = DotFrame();
+  struct Case {
+    const char* name;
+    int width, height, firstRow, lastRow;
+  };
+  const Case cases[] = {
+      {"exact, the status line's rows", 1440, 1050, 339, 348},
+      {"exact 2k, one row", 2880, 2100, 100, 100},
+      {"exact, the first and the last", 1440, 1050, 0, 349},
+      {"sharp, a band in the middle", 1000, 700, 170, 181},
+      {"sharp, shrunk", 640, 400, 10, 30},
+      {"sharp, the last rows", 1190, 868, 340, 349},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenFrame after = before;
+    const ScreenFrame noise = RandomFrame();
+    for (int row = c.firstRow; row <= c.lastRow; ++row) std::memcpy(after.colours[row], noise.colours[row], FrameWidth);
+    const FrameFit fit = FitFrame(c.width, c.height);
+    std::vector<uint32_t> partial = FastPaint(before, fit, c.width, c.height);
+    int firstOut = -1, lastOut = -1;
+    ASSERT_TRUE(ScaleFrameRows(after, Palette, fit, partial.data(), c.width + PitchSlack, c.width, c.height,
+                               c.firstRow, c.lastRow, firstOut, lastOut));
+    const std::vector<uint32_t> whole = FastPaint(after, fit, c.width, c.height);
+    EXPECT_EQ(partial, whole);
+    // The rows said painted: those outside them still hold the painting
+    // before, pixel for pixel.
+    const std::vector<uint32_t> old = FastPaint(before, fit, c.width, c.height);
+    const size_t pitch = static_cast<size_t>(c.width + PitchSlack);
+    for (int y = 0; y < c.height; ++y) {
+      if (y >= firstOut && y <= lastOut) continue;
+      ASSERT_TRUE(std::equal(old.begin() + y * pitch, old.begin() + (y + 1) * pitch, whole.begin() + y * pitch))
+          << "row " << y << " changed outside the rows said painted (" << firstOut << ".." << lastOut << ")";
+    }
+  }
 }
 
 }  // namespace

@@ -99,13 +99,13 @@ void StreamRow(uint32_t* to, const uint32_t* from, size_t bytes) {
 // Whole multiples: each frame row expanded once into a line of its own, then
 // written out for each of the output rows it covers.
 void PaintExact(const ScreenFrame& frame, const uint32_t palette[16], const FrameFit& fit, uint32_t* out,
-                ptrdiff_t pitch) {
+                ptrdiff_t pitch, int firstRow, int lastRow) {
   const size_t rowBytes = static_cast<size_t>(fit.width) * sizeof(uint32_t);
   std::vector<uint32_t> line(static_cast<size_t>(fit.width));
   uint32_t* first = out + fit.y * pitch + fit.x;
-  for (int fy = 0; fy < FrameHeight; ++fy) {
+  for (int fy = firstRow; fy <= lastRow; ++fy) {
     const uint8_t* colours = frame.colours[fy];
-    if (fy == 0 || std::memcmp(colours, frame.colours[fy - 1], FrameWidth) != 0) {
+    if (fy == firstRow || std::memcmp(colours, frame.colours[fy - 1], FrameWidth) != 0) {
       if (fit.across == FramePixelAcross) {
         for (int fx = 0; fx < FrameWidth; ++fx) line[2 * fx] = line[2 * fx + 1] = palette[colours[fx] & 15];
       } else {
@@ -210,13 +210,17 @@ class SmoothedRows {
 // Note: within a row every pixel is mixed, without looking whether its two
 // sources differ: on a page of dots that test costs more than it saves.
 void PaintSharp(const ScreenFrame& frame, const uint32_t palette[16], const FrameFit& fit, uint32_t* out,
-                ptrdiff_t pitch) {
+                ptrdiff_t pitch, int firstRow, int lastRow, int& firstOut, int& lastOut) {
   const std::vector<Tap> columns = SmoothTaps(FrameWidth, fit.across, fit.width);
   const std::vector<Tap> rows = SmoothTaps(FrameHeight, fit.down, fit.height);
   SmoothedRows smoothed(frame, palette, columns);
   const size_t rowBytes = static_cast<size_t>(fit.width) * sizeof(uint32_t);
   for (int y = 0; y < fit.height; ++y) {
     const Tap& tap = rows[static_cast<size_t>(y)];
+    // Only the rows that show one of the frame rows asked for.
+    if (tap.second < firstRow || tap.first > lastRow) continue;
+    if (firstOut < 0) firstOut = fit.y + y;
+    lastOut = fit.y + y;
     uint32_t* row = out + (fit.y + y) * pitch + fit.x;
     if (tap.weight == 0 || std::memcmp(frame.colours[tap.first], frame.colours[tap.second], FrameWidth) == 0) {
       std::memcpy(row, smoothed.Row(tap.first), rowBytes);
@@ -282,8 +286,28 @@ void ScaleFrame(const ScreenFrame& frame, const uint32_t palette[16], const Fram
   PaintBorder(own, palette[FrameDark], out, pitch, outWidth, outHeight);
   if (own.width == 0 || own.height == 0) return;
   if (own.exact) {
-    PaintExact(frame, palette, own, out, pitch);
+    PaintExact(frame, palette, own, out, pitch, 0, FrameHeight - 1);
   } else {
-    PaintSharp(frame, palette, own, out, pitch);
+    int firstOut = -1, lastOut = -1;
+    PaintSharp(frame, palette, own, out, pitch, 0, FrameHeight - 1, firstOut, lastOut);
   }
+}
+
+bool ScaleFrameRows(const ScreenFrame& frame, const uint32_t palette[16], const FrameFit& fit, uint32_t* out,
+                    int pitchPixels, int outWidth, int outHeight, int firstRow, int lastRow, int& firstOut,
+                    int& lastOut) {
+  firstOut = lastOut = -1;
+  if (out == nullptr || outWidth <= 0 || outHeight <= 0 || pitchPixels < outWidth) return false;
+  if (!FitsOutput(fit, outWidth, outHeight) || fit.width == 0 || fit.height == 0) return false;
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, FrameHeight - 1);
+  if (firstRow > lastRow) return true;
+  if (fit.exact) {
+    PaintExact(frame, palette, fit, out, pitchPixels, firstRow, lastRow);
+    firstOut = fit.y + firstRow * fit.down;
+    lastOut = fit.y + (lastRow + 1) * fit.down - 1;
+  } else {
+    PaintSharp(frame, palette, fit, out, pitchPixels, firstRow, lastRow, firstOut, lastOut);
+  }
+  return true;
 }

@@ -64,3 +64,12 @@ FrameFit FitFrame(int outWidth, int outHeight);
 // width paints nothing.
 void ScaleFrame(const ScreenFrame& frame, const uint32_t palette[16], const FrameFit& fit, uint32_t* out,
                 int pitchPixels, int outWidth, int outHeight);
+
+// Paints only the output rows that show frame rows firstRow..lastRow, as
+// ScaleFrame paints them (the border and the other rows are left as they
+// are), and says which output rows those were (firstOut..lastOut, -1 for
+// none). False, painting nothing, for a fit that does not fit the output:
+// the caller then paints the whole frame.
+bool ScaleFrameRows(const ScreenFrame& frame, const uint32_t palette[16], const FrameFit& fit, uint32_t* out,
+                    int pitchPixels, int outWidth, int outHeight, int firstRow, int lastRow, int& firstOut,
+                    int& lastOut);

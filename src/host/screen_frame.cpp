@@ -1,6 +1,7 @@
 // The monitor's picture, composed from the latched cells or the shown page.
 #include "host/screen_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 
@@ -52,6 +53,25 @@ void ComposeShownFrame(const ShownScreen& shown, ScreenFrame& frame) {
   } else {
     ComposeTextFrame(shown, frame);
   }
+}
+
+bool FrameRowsChanged(const ShownScreen& shown, uint32_t since, int& first, int& last) {
+  first = FrameHeight;
+  last = -1;
+  if (shown.graphics) {
+    for (int row = 0; row < ScreenHeight; ++row) {
+      if (shown.pageRowVersion[row] <= since) continue;
+      first = std::min(first, FramePageTop + row);
+      last = FramePageTop + row;
+    }
+  } else {
+    for (int row = 0; row < TextRows; ++row) {
+      if (shown.textRowVersion[row] <= since) continue;
+      first = std::min(first, row * CellHeightPx);
+      last = row * CellHeightPx + CellHeightPx - 1;
+    }
+  }
+  return last >= 0;
 }
 
 void PaletteWords(const FramePalette& palette, const PixelLayout& layout, uint32_t words[16]) {

@@ -31,6 +31,10 @@ void ComposePageFrame(const ShownScreen& shown, ScreenFrame& frame);
 // Whichever the latch holds (graphics mode or text mode).
 void ComposeShownFrame(const ShownScreen& shown, ScreenFrame& frame);
 
+// The frame rows that changed in the latch after version `since`: the first
+// and the last (the rows between may have stayed); false when none did.
+bool FrameRowsChanged(const ShownScreen& shown, uint32_t since, int& first, int& last);
+
 // The phosphor's colour for each PC colour of the frame.
 struct FramePalette {
   Rgb colours[16];

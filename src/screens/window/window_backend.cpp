@@ -41,6 +41,7 @@ struct WindowState {
   SDL_Window* window = nullptr;
   std::unique_ptr<ScreenFrame> frame;  // the monitor's picture, composed
   uint32_t paintedVersion = 0;        // the shown screen's version last painted
+  bool paintedGraphics = false;       // ... and whether it was the page
   int surfaceWidth = 0, surfaceHeight = 0;
   int drawWidth = 0, drawHeight = 0;  // the part of the surface the window shows
   uint32_t lastPresentMs = 0;
@@ -84,7 +85,14 @@ void Present(bool force) {
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
   const bool resized = surface->w != Window.surfaceWidth || surface->h != Window.surfaceHeight;
   if (shown.version == Window.paintedVersion && !force && !resized) return;
+  // Note: a change the window has painted the screen before (the same
+  // mode, size and phosphor) repaints only the rows it touched, and only
+  // they go to the display: the status line after a mode key, a row of the
+  // picker.
+  const bool whole = force || resized || Window.paintedVersion == 0 || Window.paintedGraphics != shown.graphics;
+  const uint32_t since = Window.paintedVersion;
   Window.paintedVersion = shown.version;
+  Window.paintedGraphics = shown.graphics;
   Window.surfaceWidth = surface->w;
   Window.surfaceHeight = surface->h;
   if (resized) {
@@ -106,10 +114,20 @@ void Present(bool force) {
   uint32_t colours[16];
   PaletteWords(PaletteFor(Options.phosphor), layout, colours);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  ScaleFrame(*Window.frame, colours, FitFrame(Window.drawWidth, Window.drawHeight),
-             static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, Window.drawWidth, Window.drawHeight);
+  const FrameFit fit = FitFrame(Window.drawWidth, Window.drawHeight);
+  auto* pixels = static_cast<uint32_t*>(surface->pixels);
+  int firstRow = 0, lastRow = -1, firstOut = -1, lastOut = -1;
+  const bool rows = !whole && FrameRowsChanged(shown, since, firstRow, lastRow) &&
+                    ScaleFrameRows(*Window.frame, colours, fit, pixels, surface->pitch / 4, Window.drawWidth,
+                                   Window.drawHeight, firstRow, lastRow, firstOut, lastOut);
+  if (!rows) ScaleFrame(*Window.frame, colours, fit, pixels, surface->pitch / 4, Window.drawWidth, Window.drawHeight);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(Window.window);
+  if (rows && firstOut >= 0) {
+    SDL_Rect changed{0, firstOut, Window.drawWidth, lastOut - firstOut + 1};
+    SDL_UpdateWindowSurfaceRects(Window.window, &changed, 1);
+  } else if (!rows) {
+    SDL_UpdateWindowSurface(Window.window);
+  }
 }
 
 void ToggleFullScreen() {
