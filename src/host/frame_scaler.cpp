@@ -8,11 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -78,24 +76,6 @@ void PaintBorder(const FrameFit& fit, uint32_t black, uint32_t* out, ptrdiff_t p
   }
 }
 
-// Copies a row that is read again and again (from the cache) to an output
-// row that is only written.
-// Note: a window's surface is megabytes, far larger than the caches, so the
-// rows go out with stores that bypass them: the processor then need not
-// read each line of the surface before writing it, which halves what a
-// painting moves through memory. The pixels are the same either way.
-void StreamRow(uint32_t* to, const uint32_t* from, size_t bytes) {
-#if defined(__SSE2__)
-  if ((reinterpret_cast<uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
-    auto* out = reinterpret_cast<__m128i*>(to);
-    const auto* in = reinterpret_cast<const __m128i*>(from);
-    for (size_t i = 0; i < bytes / 16; ++i) _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
-    return;
-  }
-#endif
-  std::memcpy(to, from, bytes);
-}
-
 // Whole multiples: each frame row expanded once into a line of its own, then
 // written out for each of the output rows it covers.
 void PaintExact(const ScreenFrame& frame, const uint32_t palette[16], const FrameFit& fit, uint32_t* out,
@@ -103,22 +83,40 @@ void PaintExact(const ScreenFrame& frame, const uint32_t palette[16], const Fram
   const size_t rowBytes = static_cast<size_t>(fit.width) * sizeof(uint32_t);
   std::vector<uint32_t> line(static_cast<size_t>(fit.width));
   uint32_t* first = out + fit.y * pitch + fit.x;
+  // Two frame pixels at a time become their four output pixels from a table
+  // of every pair of colours, so that a row costs one load and one store a
+  // pair rather than a look-up a pixel.
+  struct PairTable {
+    uint32_t pixels[256][4];
+  };
+  std::unique_ptr<PairTable> pairs;
+  if (fit.across == FramePixelAcross) {
+    pairs = std::make_unique<PairTable>();
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t a = palette[i & 15], b = palette[i >> 4];
+      pairs->pixels[i][0] = pairs->pixels[i][1] = a;
+      pairs->pixels[i][2] = pairs->pixels[i][3] = b;
+    }
+  }
   for (int fy = firstRow; fy <= lastRow; ++fy) {
     const uint8_t* colours = frame.colours[fy];
     if (fy == firstRow || std::memcmp(colours, frame.colours[fy - 1], FrameWidth) != 0) {
       if (fit.across == FramePixelAcross) {
-        for (int fx = 0; fx < FrameWidth; ++fx) line[2 * fx] = line[2 * fx + 1] = palette[colours[fx] & 15];
+        for (int fx = 0; fx < FrameWidth; fx += 2) {
+          const int pair = (colours[fx] & 15) | (colours[fx + 1] & 15) << 4;
+          std::memcpy(&line[2 * static_cast<size_t>(fx)], pairs->pixels[pair], sizeof pairs->pixels[pair]);
+        }
       } else {
         uint32_t* at = line.data();
         for (int fx = 0; fx < FrameWidth; ++fx) at = std::fill_n(at, fit.across, palette[colours[fx] & 15]);
       }
     }
     uint32_t* row = first + static_cast<ptrdiff_t>(fy) * fit.down * pitch;
-    for (int r = 0; r < fit.down; ++r) StreamRow(row + r * pitch, line.data(), rowBytes);
+    // Note: plain stores: a surface the size of a window stays in the
+    // caches between presentations, where stores that bypass them cost
+    // half again as much.
+    for (int r = 0; r < fit.down; ++r) std::memcpy(row + r * pitch, line.data(), rowBytes);
   }
-#if defined(__SSE2__)
-  _mm_sfence();  // the streamed rows are in memory before anyone reads them
-#endif
 }
 
 // The smooth step's mixing, byte by byte: out = (a * (256 - w) + b * w +
