@@ -38,7 +38,7 @@ TEST(CommandLineTest, OptionsAndPath) {
       {"phosphor without value", {"--phosphor"}, CommandLineResult::Error,
        "--phosphor needs a value (see duoscope --help)"},
       {"bad terminal kind", {"--terminal=vt100"}, CommandLineResult::Error,
-       "--terminal takes sixel, kitty or symbols, not \"vt100\""},
+       "--terminal takes sixel, kitty, iterm2 or symbols, not \"vt100\""},
       {"two paths", {"a", "b"}, CommandLineResult::Error,
        "only one PATH, not \"b\" as well (see duoscope --help)"},
   };

@@ -77,7 +77,7 @@ TEST(HostileInputTest, DuoscopeMessagesShowControlBytesAsHexOnOneLine) {
       {"phosphor", Quote("--phosphor=\xc2\x9b" "1m"),
        "duoscope: --phosphor takes white, amber or green, not \"\\xC2\\x9B1m\"\n"},
       {"terminal kind", Quote("--terminal=six\nel"),
-       "duoscope: --terminal takes sixel, kitty or symbols, not \"six\\x0Ael\"\n"},
+       "duoscope: --terminal takes sixel, kitty, iterm2 or symbols, not \"six\\x0Ael\"\n"},
       {"second PATH", "pics " + Quote("b\xff"), "duoscope: only one PATH, not \"b\\xFF\" as well (see duoscope --help)\n"},
   };
   for (const Case& c : cases) {

@@ -37,7 +37,7 @@ bool ApplyOption(std::string_view option, std::string_view value, bool hasValue,
     if (!hasValue) return true;
     const auto graphics = TerminalGraphicsNamed(value);
     if (!graphics) {
-      message = "--terminal takes sixel, kitty or symbols, not \"" + std::string(value) + "\"";
+      message = "--terminal takes sixel, kitty, iterm2 or symbols, not \"" + std::string(value) + "\"";
       return false;
     }
     options.terminalGraphics = *graphics;
@@ -132,7 +132,7 @@ std::string UsageText() {
          "  --phosphor white|amber|green\n"
          "                           the monitor's colour (default amber)\n"
          "  --window                 always use a window\n"
-         "  --terminal[=sixel|kitty|symbols]\n"
+         "  --terminal[=sixel|kitty|iterm2|symbols]\n"
          "                           run in the terminal, with that kind of graphics\n"
          "  --no-config              leave the preferences file unread\n"
          "  --help                   this text\n"

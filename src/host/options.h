@@ -10,9 +10,9 @@
 #include "host/phosphor.h"
 
 // How the terminal shows the graphics page.
-enum class TerminalGraphics { Automatic, Sixel, Kitty, Symbols };
+enum class TerminalGraphics { Automatic, Sixel, Kitty, ITerm2, Symbols };
 
-// "sixel", "kitty", "symbols"; nothing for any other name.
+// "sixel", "kitty", "iterm2", "symbols"; nothing for any other name.
 std::optional<TerminalGraphics> TerminalGraphicsNamed(std::string_view name);
 
 struct HostOptions {

@@ -1,6 +1,5 @@
-// What the terminal is, from its names and its answers: the answers taken
-// out of what it sends however they are split or mixed with typed keys, and
-// the decisions made from them.
+// What the terminal is, from its names and its answers (taken out of what
+// it sends by terminal_input, tested there): the decisions made from them.
 #include <gtest/gtest.h>
 
 #include <chafa.h>
@@ -12,105 +11,108 @@
 
 namespace {
 
-TEST(TerminalProbeTest, AnswersAreTakenOutOfWhatTheTerminalSends) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> chunks;  // as read, one after another
-    QueryAnswers want;
-    std::string wantTyped, wantLeft;
-  };
-  QueryAnswers sixelXterm;
-  sixelXterm.deviceAttributes = sixelXterm.sixel = true;
-  sixelXterm.cellWidth = 10;
-  sixelXterm.cellHeight = 20;
-  QueryAnswers kittyOnly;
-  kittyOnly.kitty = true;
-  QueryAnswers attributesOnly;
-  attributesOnly.deviceAttributes = true;
-  const Case cases[] = {
-      {"all at once", {"\x1b[6;20;10t\x1b[?63;1;4;22c"}, sixelXterm, "", ""},
-      {"split everywhere", {"\x1b", "[6;2", "0;10", "t\x1b[?6", "3;1;4", ";22c"}, sixelXterm, "", ""},
-      {"typed keys around them", {"j\x1b[6;20;10tk", "\x1b[?63;4c\r"}, sixelXterm, "jk\r", ""},
-      {"kitty's answer", {"\x1b_Gi=31;OK\x1b\\"}, kittyOnly, "", ""},
-      {"kitty refuses", {"\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?62c"}, attributesOnly, "", ""},
-      {"an answer not yet whole stays", {"x\x1b[?62;1"}, QueryAnswers{}, "x", "\x1b[?62;1"},
-      {"no sixel among other fields", {"\x1b[?64;14;44c"}, attributesOnly, "", ""},
-      {"a cell size of 0 is no answer", {"\x1b[6;0;0t"}, QueryAnswers{}, "", ""},
-      {"a key sequence is typed", {"\x1b[A"}, QueryAnswers{}, "\x1b[A", ""},
-      {"garbage is typed", {"\x01\xff\x1b[6;x;yt"}, QueryAnswers{}, "\x01\xff\x1b[6;x;yt", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QueryAnswers answers;
-    std::string input, typed;
-    for (const std::string& chunk : c.chunks) {
-      input += chunk;
-      TakeAnswers(input, answers, typed);
-    }
-    EXPECT_EQ(answers.deviceAttributes, c.want.deviceAttributes);
-    EXPECT_EQ(answers.sixel, c.want.sixel);
-    EXPECT_EQ(answers.kitty, c.want.kitty);
-    EXPECT_EQ(answers.cellWidth, c.want.cellWidth);
-    EXPECT_EQ(answers.cellHeight, c.want.cellHeight);
-    EXPECT_EQ(typed, c.wantTyped);
-    EXPECT_EQ(input, c.wantLeft);
-  }
-}
-
 TEST(TerminalProbeTest, WhichTerminalThisIs) {
   struct Case {
     TerminalEnvironment env;
     bool asked;
     ColourDepth colours;
     bool sextants, quadrants;
+    bool multiplexer;  // inside tmux or screen
   };
   const Case cases[] = {
-      {{"xterm-256color", "", ""}, true, ColourDepth::Indexed256, false, true},
-      {{"xterm", "truecolor", ""}, true, ColourDepth::Direct, false, true},
-      {{"xterm", "", ""}, true, ColourDepth::Indexed256, false, true},
-      {{"xterm-kitty", "truecolor", ""}, true, ColourDepth::Direct, true, true},
-      {{"foot-direct", "", ""}, true, ColourDepth::Direct, true, true},
-      {{"linux", "", ""}, false, ColourDepth::Indexed16, false, false},
-      {{"vt100", "", ""}, false, ColourDepth::Indexed16, false, true},
-      {{"dumb", "", ""}, false, ColourDepth::Indexed16, false, true},
-      {{"", "", ""}, false, ColourDepth::Indexed16, false, true},
-      {{"screen", "24bit", ""}, true, ColourDepth::Direct, false, true},
+      {{"xterm-256color", "", ""}, true, ColourDepth::Indexed256, false, true, false},
+      {{"xterm", "truecolor", ""}, true, ColourDepth::Direct, false, true, false},
+      {{"xterm", "", ""}, true, ColourDepth::Indexed256, false, true, false},
+      {{"xterm-kitty", "truecolor", ""}, true, ColourDepth::Direct, true, true, false},
+      {{"foot-direct", "", ""}, true, ColourDepth::Direct, true, true, false},
+      {{"linux", "", ""}, false, ColourDepth::Indexed16, false, false, false},
+      {{"vt100", "", ""}, false, ColourDepth::Indexed16, false, true, false},
+      {{"dumb", "", ""}, false, ColourDepth::Indexed16, false, true, false},
+      {{"", "", ""}, false, ColourDepth::Indexed16, false, true, false},
+      {{"screen", "24bit", ""}, true, ColourDepth::Direct, false, true, true},
+      {{"tmux-256color", "", "tmux", true}, true, ColourDepth::Indexed256, false, true, true},
+      {{"screen.xterm-256color", "", ""}, true, ColourDepth::Indexed256, false, true, true},
+      {{"xterm-256color", "", "", true}, true, ColourDepth::Indexed256, false, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("TERM=" + c.env.term + " COLORTERM=" + c.env.colorTerm);
+    SCOPED_TRACE("TERM=" + c.env.term + " COLORTERM=" + c.env.colorTerm + (c.env.tmux ? " TMUX" : ""));
     EXPECT_EQ(AnswersQueries(c.env), c.asked);
     EXPECT_EQ(ColoursFor(c.env), c.colours);
     const int tags = SymbolTagsFor(c.env);
     EXPECT_EQ((tags & CHAFA_SYMBOL_TAG_SEXTANT) != 0, c.sextants);
     EXPECT_EQ((tags & CHAFA_SYMBOL_TAG_QUAD) != 0, c.quadrants);
     EXPECT_NE(tags & CHAFA_SYMBOL_TAG_HALF, 0) << "every terminal gets the half blocks";
+    EXPECT_EQ(InsideMultiplexer(c.env), c.multiplexer);
   }
 }
 
 TEST(TerminalProbeTest, GraphicsFromTheWishTheAnswersAndTheDatabase) {
-  QueryAnswers none, attributes, sixel, kitty;
+  QueryAnswers none, attributes, sixel, kitty, wezTerm, iTerm2;
   attributes.deviceAttributes = true;
   sixel.deviceAttributes = sixel.sixel = true;
   kitty.kitty = kitty.deviceAttributes = kitty.sixel = true;
+  wezTerm = sixel;
+  wezTerm.name = "WezTerm 20240203-110809-5046fc22";
+  iTerm2 = attributes;
+  iTerm2.name = "iTerm2 3.5.0";
+  const TerminalEnvironment xterm{"xterm-256color", "", ""}, iTermApp{"xterm-256color", "truecolor", "iTerm.app"},
+      wezTermProgram{"xterm-256color", "truecolor", "WezTerm"}, tmux{"tmux-256color", "", "tmux", true},
+      screen{"screen", "", ""};
   struct Case {
     const char* name;
     TerminalGraphics wanted;
+    TerminalEnvironment env;
     QueryAnswers answers;
     bool database;
     GraphicsKind want;
   };
   const Case cases[] = {
-      {"asked for symbols", TerminalGraphics::Symbols, kitty, true, GraphicsKind::Symbols},
-      {"asked for sixel", TerminalGraphics::Sixel, none, false, GraphicsKind::Sixel},
-      {"asked for kitty", TerminalGraphics::Kitty, none, false, GraphicsKind::Kitty},
-      {"kitty answered first", TerminalGraphics::Automatic, kitty, false, GraphicsKind::Kitty},
-      {"sixel in the attributes", TerminalGraphics::Automatic, sixel, false, GraphicsKind::Sixel},
-      {"answered without sixel: the database is not asked", TerminalGraphics::Automatic, attributes, true,
+      {"asked for symbols", TerminalGraphics::Symbols, xterm, kitty, true, GraphicsKind::Symbols},
+      {"asked for sixel", TerminalGraphics::Sixel, xterm, none, false, GraphicsKind::Sixel},
+      {"asked for kitty", TerminalGraphics::Kitty, xterm, none, false, GraphicsKind::Kitty},
+      {"asked for iTerm2", TerminalGraphics::ITerm2, xterm, none, false, GraphicsKind::ITerm2},
+      {"asked for sixel inside tmux", TerminalGraphics::Sixel, tmux, none, false, GraphicsKind::Sixel},
+      {"kitty answered first", TerminalGraphics::Automatic, xterm, kitty, false, GraphicsKind::Kitty},
+      {"kitty answered in WezTerm", TerminalGraphics::Automatic, wezTermProgram, kitty, false, GraphicsKind::Kitty},
+      {"iTerm2 by its program", TerminalGraphics::Automatic, iTermApp, attributes, false, GraphicsKind::ITerm2},
+      {"WezTerm by its program, before sixel", TerminalGraphics::Automatic, wezTermProgram, sixel, false,
+       GraphicsKind::ITerm2},
+      {"WezTerm by its name, before sixel", TerminalGraphics::Automatic, xterm, wezTerm, false, GraphicsKind::ITerm2},
+      {"iTerm2 by its name", TerminalGraphics::Automatic, xterm, iTerm2, false, GraphicsKind::ITerm2},
+      {"sixel in the attributes", TerminalGraphics::Automatic, xterm, sixel, false, GraphicsKind::Sixel},
+      {"answered without sixel: the database is not asked", TerminalGraphics::Automatic, xterm, attributes, true,
        GraphicsKind::Symbols},
-      {"no answer: the database says sixel", TerminalGraphics::Automatic, none, true, GraphicsKind::Sixel},
-      {"no answer, no database", TerminalGraphics::Automatic, none, false, GraphicsKind::Symbols},
+      {"no answer: the database says sixel", TerminalGraphics::Automatic, xterm, none, true, GraphicsKind::Sixel},
+      {"no answer, no database", TerminalGraphics::Automatic, xterm, none, false, GraphicsKind::Symbols},
+      {"inside tmux, whatever answers", TerminalGraphics::Automatic, tmux, kitty, true, GraphicsKind::Symbols},
+      {"inside screen, whatever answers", TerminalGraphics::Automatic, screen, sixel, true, GraphicsKind::Symbols},
   };
-  for (const Case& c : cases) EXPECT_EQ(GraphicsFor(c.wanted, c.answers, c.database), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(GraphicsFor(c.wanted, c.env, c.answers, c.database), c.want) << c.name;
+}
+
+// A cell size counts only where a font can have it and a screen of that
+// many cells too.
+TEST(TerminalProbeTest, CellSizesAScreenCanHave) {
+  struct Case {
+    int cellWidth, cellHeight, columns, rows;
+    bool want;
+  };
+  const Case cases[] = {
+      {8, 16, 120, 40, true},     {CellPixelsMin, CellPixelsMin, 80, 25, true},
+      {1, 4, 80, 25, false},      {8, 1, 80, 25, false},
+      {256, 256, 64, 64, true},   {257, 16, 10, 10, false},
+      {20, 40, 819, 409, true},   {20, 40, 820, 409, false},  // 16400 pixels across
+      {20, 40, 819, 410, false},  // 16400 pixels down
+      {2, 8, 80, 25, true},       {2, 9, 80, 25, false},      // at most four times as tall as wide
+      {16, 8, 80, 25, true},      {17, 8, 80, 25, false},     // at most twice as wide as tall
+  };
+  for (const Case& c : cases) {
+    TerminalSize size;
+    size.columns = c.columns;
+    size.rows = c.rows;
+    EXPECT_EQ(CellSizeFits(c.cellWidth, c.cellHeight, size), c.want)
+        << c.cellWidth << " x " << c.cellHeight << " pixels in " << c.columns << " x " << c.rows << " cells";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // duoscope run for real in a pseudo-terminal, with no display: the picker
 // as text, a picture as terminal graphics, and the terminal's modes exactly
-// as they were after the goodbye, a fatal stop and every signal that ends it.
+// as they were after the goodbye, a fatal stop and every signal that ends it;
+// a hostile terminal's sizes, late answers and floods of input survived.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -23,16 +24,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One duoscope in a pseudo-terminal of 120 x 40 cells of 8 x 16 pixels; the
-// test is the terminal and reads everything the program writes.
+// The pseudo-terminal's size, and how the program is started in it.
+struct PtySetup {
+  unsigned short columns = 120, rows = 40, pixelWidth = 960, pixelHeight = 640;
+  // Started by a shell without job control (`sh -c`), which stays its
+  // parent in its process group, rather than leading the session itself.
+  bool underShell = false;
+};
+
+// One duoscope in a pseudo-terminal, by default of 120 x 40 cells of 8 x 16
+// pixels, in a session of its own; the test is the terminal and reads
+// everything the program writes.
 class PtyRun {
  public:
-  PtyRun(const std::string& folder, const std::vector<std::string>& args) {
+  PtyRun(const std::string& folder, const std::vector<std::string>& args, const PtySetup& setup = {}) {
     struct winsize size {};
-    size.ws_col = 120;
-    size.ws_row = 40;
-    size.ws_xpixel = 960;
-    size.ws_ypixel = 640;
+    size.ws_col = setup.columns;
+    size.ws_row = setup.rows;
+    size.ws_xpixel = setup.pixelWidth;
+    size.ws_ypixel = setup.pixelHeight;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
       ADD_FAILURE() << "openpty: " << std::strerror(errno);
       return;
@@ -53,10 +63,14 @@ class PtyRun {
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("COLORTERM");
       setenv("TERM", "xterm-256color", 1);
-      std::vector<char*> argv = {const_cast<char*>(DUOSCOPE_EXE)};
+      std::vector<char*> argv;
+      if (setup.underShell) {
+        for (const char* a : {"sh", "-c", "\"$0\" \"$@\"; status=$?; exit $status"}) argv.push_back(const_cast<char*>(a));
+      }
+      argv.push_back(const_cast<char*>(DUOSCOPE_EXE));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(DUOSCOPE_EXE, argv.data());
+      execv(setup.underShell ? "/bin/sh" : DUOSCOPE_EXE, argv.data());
       _exit(127);
     }
   }
@@ -101,6 +115,26 @@ class PtyRun {
   std::string Since() const { return output_.substr(mark_); }
 
   void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+  // Types all of bytes as fast as the program takes them, reading what it
+  // writes meanwhile; false when it stopped taking them for ms.
+  bool TypeAll(const std::string& bytes, int ms = 20000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    size_t at = 0;
+    while (at < bytes.size() && Clock::now() < end) {
+      const ssize_t n = write(master_, bytes.data() + at, bytes.size() - at);
+      if (n > 0) at += static_cast<size_t>(n);
+      Pump(n > 0 ? 0 : 5);
+    }
+    return at == bytes.size();
+  }
+
+  // Whether the terminal is in raw mode now, as the program sets it.
+  bool Raw() const {
+    struct termios now {};
+    tcgetattr(slave_, &now);
+    return (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
 
   // Waits for the program to end, reading all it writes; its wait status.
   int Wait(int ms = 10000) {
@@ -178,6 +212,20 @@ void ExpectTerminalGivenBack(const PtyRun& run) {
   EXPECT_TRUE(run.ModesAsBefore(difference)) << "the terminal's modes differ:" << difference;
 }
 
+// From a picture drawn: ESC back to the picker, ESC again to the goodbye
+// with status 0, and the terminal as it was.
+void LeavePictureAndProgram(PtyRun& run) {
+  run.Mark();
+  run.Type("\x1b");
+  ASSERT_TRUE(run.WaitFor("F10:Drive")) << "ESC did not lead back to the picker";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.Type("\x1b");
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectTerminalGivenBack(run);
+}
+
 class TerminalPtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -209,16 +257,7 @@ TEST_F(TerminalPtyTest, PickerPictureAndGoodbye) {
   // query, so no sixel or kitty graphics are sent), U+2580 to U+259F.
   ASSERT_TRUE(run.WaitFor("\xe2\x96")) << "no graphics after ENTER:\n" << run.Since();
   run.WaitQuiet();  // loaded and drawn: ESC now leaves the picture
-
-  run.Mark();
-  run.Type("\x1b");
-  ASSERT_TRUE(run.WaitFor("F10:Drive")) << "ESC did not lead back to the picker";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  run.Type("\x1b");
-  const int status = run.Wait();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  ExpectTerminalGivenBack(run);
+  LeavePictureAndProgram(run);
 }
 
 TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
@@ -297,6 +336,116 @@ TEST_F(TerminalPtyTest, SignalsGiveTheTerminalBack) {
     EXPECT_EQ(WTERMSIG(status), c.signal);
     ExpectTerminalGivenBack(run);
   }
+}
+
+// Opens spheres.gif (the last entry), waits until it is drawn, and goes
+// back to the picker and out with ESC ESC: the viewer works on.
+void ViewTheLastAndLeave(PtyRun& run) {
+  run.Mark();
+  run.Type("\x1b[F");  // End
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitFor("Duoscope - SPHERES.GIF")) << "spheres.gif was not opened:\n" << run.Since();
+  run.WaitQuiet();
+  LeavePictureAndProgram(run);
+}
+
+// Sizes no screen has, answered or set: taken as no answer, and the viewer
+// runs on with what it knows. Sixel is answered where the picture's size
+// follows the cell size; symbols where a cell's shape decides how many rows
+// the picture has (none, for the thin cells, which libchafa refused aloud).
+TEST_F(TerminalPtyTest, SizesNoScreenHasAreNoAnswer) {
+  struct Case {
+    const char* name;
+    PtySetup setup;
+    std::string answer;  // to the start-up query
+  };
+  const Case cases[] = {
+      {"a huge cell", {}, "\x1b[6;99999;99999t\x1b[?62;4c"},
+      {"a cell past every integer", {}, "\x1b[6;2147483647;2147483647t\x1b[?62;4c"},
+      {"a cell one pixel wide and 256 high", {}, "\x1b[6;256;1t\x1b[?62c"},
+      {"a cell two pixels wide and 256 high", {80, 25, 640, 400}, "\x1b[6;256;2t\x1b[?62c"},
+      {"a terminal of 10000 x 10000 cells", {10000, 10000, 14464, 29952}, "\x1b[?62c"},
+      {"a terminal of 65535 x 65535 cells", {65535, 65535, 65535, 65535}, "\x1b[?62;4c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(pics.path, {}, c.setup);
+    ASSERT_TRUE(run.WaitFor("\x1b[c")) << "no query";
+    run.Type(c.answer);
+    ASSERT_TRUE(run.WaitFor("F10:Drive")) << "no picker:\n" << run.Output();
+    run.WaitQuiet();
+    ViewTheLastAndLeave(run);
+    EXPECT_EQ(run.Output().find("CRITICAL"), std::string::npos) << "a library's message on the screen";
+  }
+}
+
+// kitty's answer to the start-up query, 0.4 s late as over a slow link, and
+// the other answers after it: never keys. Typed, its 'i' would have moved the
+// picker onto i.gif, which Enter would then open.
+TEST_F(TerminalPtyTest, ALateAnswerIsNoKeys) {
+  pics.Write("i.gif", "no picture at all");
+  PtyRun run(pics.path, {});
+  ASSERT_TRUE(run.WaitFor("\x1b_Gi=31")) << "no kitty query";
+  const auto asked = Clock::now();
+  ASSERT_TRUE(run.WaitFor("F10:Drive"));
+  run.Type("\x1b[F");  // End: onto spheres.gif
+  run.WaitQuiet();
+  std::this_thread::sleep_until(asked + std::chrono::milliseconds(400));
+  run.Type("\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.35)\x1b\\\x1b[6;16;8t\x1b[?2;0;960;640S\x1b[?62;4c");
+  run.WaitQuiet();
+  run.Mark();
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitFor("Duoscope - SPHERES.GIF")) << "Enter opened another file:\n" << run.Since();
+  run.WaitQuiet();
+  LeavePictureAndProgram(run);
+}
+
+// Ctrl+Z where no shell can stop and resume the program: it leads its own
+// session (as under `ssh -t host duoscope`), or a shell without job control
+// started it. The kernel would discard the stop, so the terminal stays raw
+// (or is taken back at once) and the keys work on.
+TEST_F(TerminalPtyTest, CtrlZWithoutJobControlGoesOn) {
+  struct Case {
+    const char* name;
+    bool underShell;
+  };
+  const Case cases[] = {{"leading its own session", false}, {"under a shell without job control", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySetup setup;
+    setup.underShell = c.underShell;
+    PtyRun run(pics.path, {"--terminal=symbols"}, setup);
+    ASSERT_TRUE(run.WaitFor("F10:Drive"));
+    run.WaitQuiet();
+    run.Type("\x1a");
+    run.WaitQuiet();
+    EXPECT_TRUE(run.Raw()) << "the terminal was left in the shell's modes";
+    ViewTheLastAndLeave(run);
+  }
+}
+
+// Input that keeps coming while the terminal is asked: a megabyte pasted,
+// then a NUL every 5 ms for 3 seconds. The query has a deadline of its own
+// and the bytes are decoded as they come, so the picker is on the screen
+// long before the stream ends.
+TEST_F(TerminalPtyTest, StartsWhileInputKeepsComing) {
+  PtyRun run(pics.path, {});
+  ASSERT_TRUE(run.WaitFor("\x1b[?1049h")) << "the terminal was never taken";
+  ASSERT_TRUE(run.TypeAll(std::string(1 << 20, 'z'))) << "the paste was not taken";
+  bool pickerDuringTheStream = false;
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < end) {
+    run.Type(std::string(1, '\0'));
+    run.WaitFor("F10:Drive", 5);
+    if (run.Output().find("F10:Drive") != std::string::npos) pickerDuringTheStream = true;
+  }
+  EXPECT_TRUE(pickerDuringTheStream) << "the first screen waited for the input to end";
+  run.WaitQuiet();
+  run.Type("\x1b");
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ExpectTerminalGivenBack(run);
 }
 
 }  // namespace

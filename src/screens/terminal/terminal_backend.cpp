@@ -19,7 +19,7 @@
 #include "host/screenshot.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "screens/terminal/terminal_keys.h"
+#include "screens/terminal/terminal_input.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/terminal/terminal_session.h"
 
@@ -31,12 +31,12 @@ constexpr uint64_t InputIntervalNs = 2'000'000;   // input looked at while polli
 struct TerminalBackendState {
   TerminalSession session;
   std::unique_ptr<TerminalScreen> screen;
-  TerminalKeyDecoder keys;
+  TerminalInput input;  // every byte the terminal sends: keys and late answers alike
   uint64_t lastFrameNs = 0;
   uint64_t frameStartNs = 0;  // when the frame on its way out was made
   uint64_t frameIntervalNs = FrameIntervalNs;  // the least time between frames while working
   uint64_t lastInputNs = 0;
-  uint64_t escapeSinceNs = 0;  // when the bytes waiting in the decoder came
+  uint64_t pendingSinceNs = 0;  // when the bytes waiting in the input began
   std::string fatalMessage;    // said once the terminal is given back
   uint64_t noticeUntilNs = 0;  // when a notice in the title ends; 0: none
 };
@@ -108,18 +108,27 @@ void ReadInput() {
   const ssize_t n = read(t.session.InFd(), buffer, sizeof buffer);
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) StopProgram(ExitGoodbye);
   if (n < 0) return;
-  const bool wasPending = t.keys.Pending();
+  const bool wasPending = t.input.Pending();
   std::vector<uint8_t> keys;
-  t.keys.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
+  t.input.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
   Queue(keys);
-  if (t.keys.Pending() && !wasPending) t.escapeSinceNs = NowNs();
+  if (t.input.Pending() && !wasPending) t.pendingSinceNs = NowNs();
 }
 
-void FlushEscapeWhenDue(uint64_t now) {
-  TerminalBackendState& t = *Terminal;
-  if (!t.keys.Pending() || now - t.escapeSinceNs < EscapePauseMs * 1'000'000ull) return;
+// How long the bytes waiting in the input may still wait, in ms; -1 when
+// none wait.
+int PauseLeftMs(uint64_t now) {
+  const TerminalBackendState& t = *Terminal;
+  if (!t.input.Pending()) return -1;
+  const uint64_t waited = (now - t.pendingSinceNs) / 1'000'000;
+  const auto pause = static_cast<uint64_t>(t.input.PauseMs());
+  return waited >= pause ? 0 : static_cast<int>(pause - waited);
+}
+
+void FlushInputWhenDue(uint64_t now) {
+  if (PauseLeftMs(now) != 0) return;
   std::vector<uint8_t> keys;
-  t.keys.Flush(keys);
+  Terminal->input.Flush(keys);
   Queue(keys);
 }
 
@@ -143,16 +152,13 @@ bool Open(std::string& reason) {
     reason = "cannot use the terminal: " + why;
     return false;
   }
-  std::string typed;
-  const TerminalAbilities abilities = FindAbilities(state->session, Options.terminalGraphics, typed);
+  std::vector<uint8_t> typed;
+  const TerminalAbilities abilities = FindAbilities(state->session, state->input, Options.terminalGraphics, typed);
   state->screen = std::make_unique<TerminalScreen>(state->session, abilities, Options.phosphor);
+  if (state->input.Pending()) state->pendingSinceNs = NowNs();
   Terminal = state.release();
   ResetPageTexts();
-  if (!typed.empty()) {
-    std::vector<uint8_t> keys;
-    Terminal->keys.Feed(typed, keys);
-    Queue(keys);
-  }
+  Queue(typed);
   return true;
 }
 
@@ -186,11 +192,7 @@ void WaitForKey() {
     struct pollfd fds[3] = {{t.session.InFd(), POLLIN, 0},
                             {t.session.SignalFd(), POLLIN, 0},
                             {busy ? t.screen->WriteFd() : -1, POLLOUT, 0}};
-    int timeout = -1;
-    if (t.keys.Pending()) {
-      const uint64_t waited = (NowNs() - t.escapeSinceNs) / 1'000'000;
-      timeout = waited >= EscapePauseMs ? 0 : static_cast<int>(EscapePauseMs - waited);
-    }
+    int timeout = PauseLeftMs(NowNs());
     if (t.noticeUntilNs != 0) {
       const uint64_t now = NowNs();
       const int left = now >= t.noticeUntilNs ? 0 : static_cast<int>((t.noticeUntilNs - now) / 1'000'000 + 1);
@@ -204,7 +206,7 @@ void WaitForKey() {
     }
     if (ready > 0 && (fds[1].revents & POLLIN)) HandleSignals();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
-    FlushEscapeWhenDue(NowNs());
+    FlushInputWhenDue(NowNs());
     if (EndNoticeWhenDue(NowNs())) Present(false);
   }
   t.lastInputNs = NowNs();
@@ -216,7 +218,7 @@ void Polled() {
   if (now - t.lastInputNs >= InputIntervalNs) {
     t.lastInputNs = now;
     if (InputReady()) ReadInput();
-    FlushEscapeWhenDue(now);
+    FlushInputWhenDue(now);
     EndNoticeWhenDue(now);
     struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
     if (poll(&signals, 1, 0) > 0) HandleSignals();

@@ -160,16 +160,6 @@ std::string KittyImage(uint32_t id, std::string_view png) {
 
 std::string KittyDeleteAll() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
 
-std::string TmuxPassthrough(std::string_view sequence) {
-  std::string out = "\x1bPtmux;";
-  for (char c : sequence) {
-    if (c == '\x1b') out += '\x1b';
-    out += c;
-  }
-  out += "\x1b\\";
-  return out;
-}
-
 std::string ITerm2Image(std::string_view png, int widthPx, int heightPx) {
   return "\x1b]1337;File=inline=1;size=" + std::to_string(png.size()) + ";width=" + std::to_string(widthPx) +
          "px;height=" + std::to_string(heightPx) + "px;preserveAspectRatio=0:" + Base64(png) + "\a";

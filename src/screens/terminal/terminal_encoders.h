@@ -1,7 +1,7 @@
 // The terminal's picture protocols, written out from a band of the picture
 // as colour indices: sixel (every dot painted, the band's most frequent
 // colour first as one fill), a PNG of the band (libpng) for kitty's graphics
-// protocol and iTerm2's inline images, base64, and tmux's passthrough.
+// protocol and iTerm2's inline images, and base64.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,6 @@ std::string Base64(std::string_view bytes);
 // was, no answer asked for; and every image of ours deleted.
 std::string KittyImage(uint32_t id, std::string_view png);
 std::string KittyDeleteAll();
-
-// A sequence passed through tmux to the terminal outside it: wrapped in
-// tmux's own DCS, each ESC inside doubled.
-std::string TmuxPassthrough(std::string_view sequence);
 
 // iTerm2 (and the terminals that read its sequences): the PNG shown inline
 // at the cursor, widthPx x heightPx pixels.

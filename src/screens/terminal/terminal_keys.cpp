@@ -2,11 +2,9 @@
 // its keys: cursor keys and F1..F10 as 0 and their scan codes, with Shift,
 // Ctrl and Alt the codes a PC keyboard gives; Enter 13, Tab 9, Backspace 8,
 // Esc 27; printable characters as typed; Alt with a letter or digit (ESC
-// then the key) the PC's Alt codes. Sequences it does not know are dropped
-// whole, so that no stray byte of one is taken for a key.
+// then the key) the PC's Alt codes. Sequences it does not know give
+// nothing, so that no stray byte of one is taken for a key.
 #include "screens/terminal/terminal_keys.h"
-
-#include <cstdlib>
 
 #include "host/pc_keys.h"
 #include "platform/key_codes.h"
@@ -114,88 +112,66 @@ void PushByte(std::vector<uint8_t>& keys, uint8_t c) {
 
 }  // namespace
 
-bool TerminalKeyDecoder::DecodeOne(std::vector<uint8_t>& keys, bool final) {
-  const std::string& p = pending_;
-  const auto byte = static_cast<uint8_t>(p[0]);
+std::vector<int> ParametersOf(std::string_view parameters) {
+  std::vector<int> numbers(1, 0);
+  size_t at = 0;
+  if (at < parameters.size() && parameters[at] >= '<' && parameters[at] <= '?') ++at;
+  for (; at < parameters.size(); ++at) {
+    const char c = parameters[at];
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      int& n = numbers.back();
+      n = n >= ParameterMax / 10 ? ParameterMax : n * 10 + (c - '0');
+    }
+  }
+  return numbers;
+}
+
+void DecodeKeySequence(std::string_view s, std::vector<uint8_t>& keys) {
+  if (s.empty()) return;
+  const auto byte = static_cast<uint8_t>(s[0]);
   if (byte != Esc) {
     PushByte(keys, byte);
-    pending_.erase(0, 1);
-    return true;
+    return;
   }
-  if (p.size() == 1) {
-    if (!final) return false;
+  if (s.size() == 1) {
     keys.push_back(KeyEsc);
-    pending_.erase(0, 1);
-    return true;
+    return;
   }
-  const char kind = p[1];
-  if (kind == 'O' || kind == '[') {
-    // Linux console F1..F5: ESC [ [ A .. E.
-    if (kind == '[' && p.size() >= 3 && p[2] == '[') {
-      if (p.size() < 4) {
-        if (final) pending_.clear();
-        return final;
-      }
-      if (p[3] >= 'A' && p[3] <= 'E') PushFunctionKey(keys, p[3] - 'A' + 1, Plain);
-      pending_.erase(0, 4);
-      return true;
-    }
-    // The old mouse report: ESC [ M and three bytes (button + 32, x, y).
-    if (kind == '[' && p.size() >= 3 && p[2] == 'M') {
-      if (p.size() < 6) {
-        if (final) pending_.clear();
-        return final;
-      }
-      PushMouse(keys, static_cast<uint8_t>(p[3]) - 32);
-      pending_.erase(0, 6);
-      return true;
-    }
-    // Parameters, then the final byte (0x40..0x7e).
-    size_t end = 2;
-    while (end < p.size() && (static_cast<uint8_t>(p[end]) < 0x40 || static_cast<uint8_t>(p[end]) > 0x7e)) ++end;
-    if (end >= p.size()) {
-      // Note: a sequence cut off by the pause is dropped whole.
-      if (final) pending_.clear();
-      return final;
-    }
-    const std::string params = p.substr(2, end - 2);
-    const char last = p[end];
-    pending_.erase(0, end + 1);
-    if (kind == '[' && !params.empty() && params[0] == '<') {
-      if (last == 'M') PushMouse(keys, std::atoi(params.c_str() + 1));
-      return true;
-    }
-    int first = 0, second = 0;
-    const size_t semicolon = params.find(';');
-    first = std::atoi(params.c_str());
-    if (semicolon != std::string::npos) second = std::atoi(params.c_str() + semicolon + 1);
-    // SS3 keys carry their modifiers in the only parameter ("ESC O 2 P").
-    const uint8_t mods = ModifiersFromParameter(semicolon != std::string::npos ? second : kind == 'O' ? first : 0);
-    if (last == '~') {
-      PushTildeKey(keys, first, mods);
-    } else {
-      PushLetterKey(keys, last, mods);
-    }
-    return true;
+  const char kind = s[1];
+  if (s.size() == 2) {
+    PushAltKey(keys, static_cast<uint8_t>(kind));
+    return;
   }
-  // ESC and another key: Alt with that key. ESC ESC is the Esc key, and the
-  // second one starts anew.
-  if (static_cast<uint8_t>(kind) == Esc) {
-    keys.push_back(KeyEsc);
-    pending_.erase(0, 1);
-    return true;
+  if (kind != 'O' && kind != '[') return;
+  // Linux console F1..F5: ESC [ [ A .. E.
+  if (kind == '[' && s[2] == '[') {
+    if (s.size() == 4 && s[3] >= 'A' && s[3] <= 'E') PushFunctionKey(keys, s[3] - 'A' + 1, Plain);
+    return;
   }
-  PushAltKey(keys, static_cast<uint8_t>(kind));
-  pending_.erase(0, 2);
-  return true;
-}
-
-void TerminalKeyDecoder::Feed(std::string_view bytes, std::vector<uint8_t>& keys) {
-  pending_.append(bytes);
-  while (!pending_.empty() && DecodeOne(keys, false)) {
+  // The old mouse report: ESC [ M and three bytes (button + 32, x, y).
+  if (kind == '[' && s[2] == 'M' && s.size() == 6) {
+    PushMouse(keys, static_cast<uint8_t>(s[3]) - 32);
+    return;
   }
-}
-
-void TerminalKeyDecoder::Flush(std::vector<uint8_t>& keys) {
-  while (!pending_.empty()) DecodeOne(keys, true);
+  // Parameters, then the final byte.
+  const std::string_view params = s.substr(2, s.size() - 3);
+  const char last = s.back();
+  const std::vector<int> numbers = ParametersOf(params);
+  if (kind == '[' && !params.empty() && params[0] == '<') {
+    if (last == 'M') PushMouse(keys, numbers[0]);
+    return;
+  }
+  if (!params.empty() && params[0] >= '<' && params[0] <= '?') return;  // a private sequence is no key
+  const int first = numbers[0];
+  const bool twoOrMore = numbers.size() > 1;
+  const int second = twoOrMore ? numbers[1] : 0;
+  // SS3 keys carry their modifiers in the only parameter ("ESC O 2 P").
+  const uint8_t mods = ModifiersFromParameter(twoOrMore ? second : kind == 'O' ? first : 0);
+  if (last == '~') {
+    PushTildeKey(keys, first, mods);
+  } else {
+    PushLetterKey(keys, last, mods);
+  }
 }

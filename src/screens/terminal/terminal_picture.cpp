@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "screens/terminal/terminal_encoders.h"
+#include "screens/terminal/terminal_limits.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ void LayPixelPicture(TerminalPicture& p, int columns, int rows, const TerminalAb
   int width = columns * p.cellWidth, height = usableRows * p.cellHeight;
   if (limitWidth > 0) width = std::min(width, std::max(limitWidth / p.cellWidth, 1) * p.cellWidth);
   if (limitHeight > 0) height = std::min(height, std::max(limitHeight / p.cellHeight, 1) * p.cellHeight);
+  // Whatever the terminal says, no picture is larger than a screen can be.
+  width = std::min(width, TerminalPixelsMax / p.cellWidth * p.cellWidth);
+  height = std::min(height, TerminalPixelsMax / p.cellHeight * p.cellHeight);
   p.fit = FitFrame(width, height);
   p.cellsAcross = std::clamp(CeilDiv(p.fit.width, p.cellWidth), 1, columns);
   p.cellsDown = std::clamp(CeilDiv(p.fit.height, p.cellHeight), 1, usableRows);

@@ -1,12 +1,15 @@
-// The start-up query and the decisions made from it. The query gives up
-// after a quarter of a second without an answer; a terminal that answers the
-// device attributes has answered everything it will.
+// The start-up query and the decisions made from it. The query ends a
+// quarter of a second after it was sent, however much else arrives
+// meanwhile, or sooner: a terminal that answers the device attributes (asked
+// last) has answered everything it will.
 #include "screens/terminal/terminal_probe.h"
 
 #include <chafa.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -23,6 +26,12 @@ std::string Environment(const char* name) {
   return value == nullptr ? "" : value;
 }
 
+int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
 // Whether libchafa's terminal database knows the terminal named by the
 // environment to show sixel graphics.
 bool DatabaseSaysSixel() {
@@ -35,68 +44,22 @@ bool DatabaseSaysSixel() {
   return sixel;
 }
 
-// Whether rest, cut off by the end of what has come so far, may still grow
-// into an answer: "\x1b", "\x1b[", "\x1b[6", "\x1b_" and the like.
-bool MayBecomeAnswer(std::string_view rest) {
-  for (std::string_view start : {"\x1b_G", "\x1b[?", "\x1b[6;"})
-    if (rest.size() < start.size() && start.compare(0, rest.size(), rest) == 0) return true;
-  return false;
+// Note: this libchafa's terminal database has no queries, so they are
+// written here: the kitty graphics query and the name and version (XTVERSION)
+// only where the kind is to be chosen, then the cell size, the largest
+// sixel graphic and the colour registers (XTSMGRAPHICS), and the device
+// attributes last, which every terminal answers.
+std::string Query(TerminalGraphics wanted) {
+  std::string query;
+  if (wanted == TerminalGraphics::Automatic) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q";
+  query += "\x1b[16t\x1b[?2;1;0S\x1b[?1;1;0S\x1b[c";
+  return query;
 }
 
 }  // namespace
 
 TerminalEnvironment ReadTerminalEnvironment() {
-  return {Environment("TERM"), Environment("COLORTERM"), Environment("TERM_PROGRAM")};
-}
-
-void TakeAnswers(std::string& input, QueryAnswers& answers, std::string& typed) {
-  size_t i = 0;
-  while (i < input.size()) {
-    const std::string_view rest = std::string_view(input).substr(i);
-    // Note: an answer split by the read is kept for the bytes that finish
-    // it, never typed half.
-    if (MayBecomeAnswer(rest)) break;
-    if (StartsWith(rest, "\x1b_G")) {
-      const size_t end = rest.find("\x1b\\");
-      if (end == std::string_view::npos) break;
-      if (rest.substr(0, end).find(";OK") != std::string_view::npos) answers.kitty = true;
-      i += end + 2;
-      continue;
-    }
-    if (StartsWith(rest, "\x1b[?") || StartsWith(rest, "\x1b[6;")) {
-      size_t end = 2;
-      while (end < rest.size() && (rest[end] < 0x40 || rest[end] > 0x7e)) ++end;
-      if (end >= rest.size()) break;
-      const std::string params(rest.substr(2, end - 2));
-      if (rest[end] == 'c' && params[0] == '?') {
-        answers.deviceAttributes = true;
-        size_t at = 1;
-        while (at < params.size()) {
-          const size_t semicolon = params.find(';', at);
-          const std::string field = params.substr(at, semicolon == std::string::npos ? std::string::npos : semicolon - at);
-          if (field == "4") answers.sixel = true;
-          if (semicolon == std::string::npos) break;
-          at = semicolon + 1;
-        }
-        i += end + 1;
-        continue;
-      }
-      if (rest[end] == 't' && StartsWith(params, "6;")) {
-        const int height = std::atoi(params.c_str() + 2);
-        const size_t semicolon = params.find(';', 2);
-        const int width = semicolon == std::string::npos ? 0 : std::atoi(params.c_str() + semicolon + 1);
-        if (width > 0 && height > 0) {
-          answers.cellWidth = width;
-          answers.cellHeight = height;
-        }
-        i += end + 1;
-        continue;
-      }
-    }
-    typed += input[i];
-    ++i;
-  }
-  input.erase(0, i);
+  return {Environment("TERM"), Environment("COLORTERM"), Environment("TERM_PROGRAM"), std::getenv("TMUX") != nullptr};
 }
 
 bool AnswersQueries(const TerminalEnvironment& env) {
@@ -130,60 +93,88 @@ int SymbolTagsFor(const TerminalEnvironment& env) {
   return tags;
 }
 
-GraphicsKind GraphicsFor(TerminalGraphics wanted, const QueryAnswers& answers, bool databaseSaysSixel) {
+// Note: TERM is what tmux and screen set for the programs in them, and
+// TMUX what tmux adds; a terminal started from inside one keeps TMUX but
+// gets a TERM of its own, so TERM counts as well.
+bool InsideMultiplexer(const TerminalEnvironment& env) {
+  return env.tmux || StartsWith(env.term, "screen") || StartsWith(env.term, "tmux");
+}
+
+GraphicsKind GraphicsFor(TerminalGraphics wanted, const TerminalEnvironment& env, const QueryAnswers& answers,
+                         bool databaseSaysSixel) {
   switch (wanted) {
     case TerminalGraphics::Sixel: return GraphicsKind::Sixel;
     case TerminalGraphics::Kitty: return GraphicsKind::Kitty;
+    case TerminalGraphics::ITerm2: return GraphicsKind::ITerm2;
     case TerminalGraphics::Symbols: return GraphicsKind::Symbols;
     case TerminalGraphics::Automatic: break;
   }
+  // Note: tmux and screen answer for themselves and keep a picture from
+  // the pane it was drawn in only with passthrough, which has to be allowed
+  // there; by default they get symbols.
+  if (InsideMultiplexer(env)) return GraphicsKind::Symbols;
   // The terminal's own answer counts first; the database only speaks for a
   // terminal that did not answer at all.
   if (answers.kitty) return GraphicsKind::Kitty;
+  const std::string_view program = env.termProgram, name = answers.name;
+  if (program == "iTerm.app" || program == "WezTerm" || StartsWith(name, "iTerm2") || StartsWith(name, "WezTerm"))
+    return GraphicsKind::ITerm2;
   if (answers.sixel || (!answers.deviceAttributes && databaseSaysSixel)) return GraphicsKind::Sixel;
   return GraphicsKind::Symbols;
 }
 
-TerminalAbilities FindAbilities(TerminalSession& session, TerminalGraphics wanted, std::string& typed) {
+bool CellSizeFits(int cellWidth, int cellHeight, const TerminalSize& size) {
+  const auto within = [](int cell, int cells) {
+    return cell >= CellPixelsMin && cell <= CellPixelsMax && cell * cells <= TerminalPixelsMax;
+  };
+  // Note: a cell is taller than wide, up to about three times; one more than
+  // four times as tall as wide (or more than twice as wide as tall) is no
+  // font's, and would leave a picture of symbols no row high.
+  const bool shaped = cellHeight <= CellTallestRatio * cellWidth && cellWidth <= CellWidestRatio * cellHeight;
+  return within(cellWidth, size.columns) && within(cellHeight, size.rows) && shaped;
+}
+
+TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, TerminalGraphics wanted,
+                                std::vector<uint8_t>& keys) {
   const TerminalEnvironment env = ReadTerminalEnvironment();
   TerminalAbilities abilities;
   abilities.colours = ColoursFor(env);
   abilities.symbolTags = SymbolTagsFor(env);
+  abilities.insideTmux = InsideMultiplexer(env);
   const TerminalSize size = session.Size();
-  if (size.pixelWidth > 0 && size.pixelHeight > 0) {
+  if (size.pixelWidth > 0 && size.pixelHeight > 0 &&
+      CellSizeFits(size.pixelWidth / size.columns, size.pixelHeight / size.rows, size)) {
     abilities.cellWidth = size.pixelWidth / size.columns;
     abilities.cellHeight = size.pixelHeight / size.rows;
   }
-  QueryAnswers answers;
   if (AnswersQueries(env)) {
-    std::string query;
-    if (wanted == TerminalGraphics::Automatic) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-    query += "\x1b[16t\x1b[c";
-    WriteAll(session.OutFd(), query);
-    std::string input;
-    int waited = 0;
-    while (!answers.deviceAttributes && waited < QueryTimeoutMs) {
+    WriteAll(session.OutFd(), Query(wanted));
+    // Note: the deadline is counted from the query, not from the last byte
+    // that came, so that a stream of bytes typed or pasted meanwhile does
+    // not hold the first screen back.
+    const int64_t deadline = NowMs() + QueryTimeoutMs;
+    for (int64_t left = QueryTimeoutMs; !input.Answers().deviceAttributes && left > 0; left = deadline - NowMs()) {
       struct pollfd in {session.InFd(), POLLIN, 0};
-      const int step = 10;
-      if (poll(&in, 1, step) > 0) {
-        char buffer[256];
-        const ssize_t n = read(session.InFd(), buffer, sizeof buffer);
-        if (n <= 0) break;
-        input.append(buffer, static_cast<size_t>(n));
-        TakeAnswers(input, answers, typed);
-      } else {
-        waited += step;
-      }
+      const int ready = poll(&in, 1, static_cast<int>(left));
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(session.InFd(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      input.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
     }
-    typed += input;
   }
-  if (answers.cellWidth > 0) {
+  const QueryAnswers& answers = input.Answers();
+  if (answers.cellWidth > 0 && CellSizeFits(answers.cellWidth, answers.cellHeight, size)) {
     abilities.cellWidth = answers.cellWidth;
     abilities.cellHeight = answers.cellHeight;
   }
+  abilities.maxGraphicsWidth = answers.maxGraphicsWidth;
+  abilities.maxGraphicsHeight = answers.maxGraphicsHeight;
+  abilities.colourRegisters = answers.colourRegisters;
   // The database is asked only when it could decide.
   const bool askDatabase = wanted == TerminalGraphics::Automatic && !answers.kitty && !answers.sixel &&
                            !answers.deviceAttributes;
-  abilities.graphics = GraphicsFor(wanted, answers, askDatabase && DatabaseSaysSixel());
+  abilities.graphics = GraphicsFor(wanted, env, answers, askDatabase && DatabaseSaysSixel());
   return abilities;
 }

@@ -1,13 +1,19 @@
 // What the terminal is and what it can show, found out once at the start:
 // its names in the environment (read once), its answers to a short query
-// (device attributes, cell size, the kitty graphics query), and libchafa's
-// terminal database for one that does not answer. The decisions are pure
-// functions of those values, so that tables of cases test them.
+// (the kitty graphics query, its name and version, the cell size, the
+// largest graphic and the colour registers, the device attributes), and
+// libchafa's terminal database for one that does not answer. The answers
+// come through the one parser of the terminal's input (terminal_input); the
+// decisions are pure functions of those values, so that tables of cases
+// test them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/options.h"
+#include "screens/terminal/terminal_input.h"
 #include "screens/terminal/terminal_session.h"
 
 enum class GraphicsKind { Sixel, Kitty, ITerm2, Symbols };
@@ -18,21 +24,9 @@ struct TerminalEnvironment {
   std::string term;         // TERM
   std::string colorTerm;    // COLORTERM
   std::string termProgram;  // TERM_PROGRAM
+  bool tmux = false;        // TMUX is set: inside tmux
 };
 TerminalEnvironment ReadTerminalEnvironment();
-
-// The answers the query asks for.
-struct QueryAnswers {
-  bool deviceAttributes = false;  // the primary device attributes came
-  bool sixel = false;             // ... and list sixel graphics (4)
-  bool kitty = false;             // the kitty graphics query was answered OK
-  int cellWidth = 0, cellHeight = 0;
-};
-
-// Takes the answers out of what the terminal sent so far: each whole answer
-// found sets its fields, an answer not yet whole stays in input for more
-// bytes, and every other byte is what the user typed meanwhile.
-void TakeAnswers(std::string& input, QueryAnswers& answers, std::string& typed);
 
 // Whether the terminal is asked at all: the Linux console and a dumb
 // terminal answer no queries and would print the kitty query's bytes.
@@ -42,21 +36,36 @@ ColourDepth ColoursFor(const TerminalEnvironment& env);
 // The block symbols its fonts can be relied on to have, as libchafa's
 // symbol tags.
 int SymbolTagsFor(const TerminalEnvironment& env);
-// The graphics it shows: the one asked for, else the terminal's own answer,
-// else (where it did not answer at all) what the database says.
-GraphicsKind GraphicsFor(TerminalGraphics wanted, const QueryAnswers& answers, bool databaseSaysSixel);
+// Inside tmux or screen, which stand between the program and the terminal.
+bool InsideMultiplexer(const TerminalEnvironment& env);
+// The graphics it shows: the one asked for; else kitty where the kitty
+// query was answered; else iTerm2's inline images where the terminal is
+// iTerm2 or WezTerm (by TERM_PROGRAM or by the name it answered); else
+// sixel where the device attributes list it, or (where it did not answer at
+// all) where the database says so; else symbols, and always symbols inside
+// tmux or screen.
+GraphicsKind GraphicsFor(TerminalGraphics wanted, const TerminalEnvironment& env, const QueryAnswers& answers,
+                         bool databaseSaysSixel);
+// Whether a cell size from the answer (or the terminal's pixel size) is one
+// a screen of size can have: both sides within CellPixelsMin and
+// CellPixelsMax, shaped like a font's cell (terminal_limits), and the whole
+// terminal at most TerminalPixelsMax pixels either way.
+bool CellSizeFits(int cellWidth, int cellHeight, const TerminalSize& size);
 
 // What the terminal can show.
 struct TerminalAbilities {
   GraphicsKind graphics = GraphicsKind::Symbols;
   ColourDepth colours = ColourDepth::Indexed256;
-  int symbolTags = 0;                 // for the block symbols
-  int cellWidth = 0, cellHeight = 0;  // pixels of a character cell; 0 unknown
-  int maxGraphicsWidth = 0, maxGraphicsHeight = 0;  // the largest graphic it takes; 0 unknown
-  bool insideTmux = false;  // pictures go through tmux's passthrough
+  int symbolTags = 0;                               // for the block symbols
+  int cellWidth = 0, cellHeight = 0;                // pixels of a character cell; 0 unknown
+  int maxGraphicsWidth = 0, maxGraphicsHeight = 0;  // the largest sixel graphic in pixels; 0 unknown
+  int colourRegisters = 0;                          // sixel colour registers; 0 unknown
+  bool insideTmux = false;  // inside tmux or screen: pictures need tmux's passthrough (terminal_passthrough)
 };
 
-// Asks the terminal (a short query that gives up quickly when nothing
-// answers) and the terminal database; `wanted` overrides the graphics kind.
-// Bytes typed meanwhile that belong to no answer are kept in typed.
-TerminalAbilities FindAbilities(TerminalSession& session, TerminalGraphics wanted, std::string& typed);
+// Asks the terminal (a short query with a deadline of its own, however
+// much is typed meanwhile) and the terminal database; `wanted` overrides
+// the graphics kind. What comes is read through input, which keeps what is
+// unfinished at the deadline; the keys typed meanwhile are added to keys.
+TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, TerminalGraphics wanted,
+                                std::vector<uint8_t>& keys);

@@ -17,23 +17,12 @@
 #include "host/screen_frame.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "screens/terminal/terminal_colours.h"
 #include "screens/terminal/terminal_encoders.h"
+#include "screens/terminal/terminal_passthrough.h"
 
 namespace {
 
-// The xterm colour cube's index nearest to a colour.
-int Nearest256(const Rgb& c) {
-  auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
-  const int r = level(c.r), g = level(c.g), b = level(c.b);
-  static constexpr int Steps[6] = {0, 95, 135, 175, 215, 255};
-  const int cube = 16 + 36 * r + 6 * g + b;
-  const int cubeError = std::abs(Steps[r] - c.r) + std::abs(Steps[g] - c.g) + std::abs(Steps[b] - c.b);
-  const int gray = (c.r + c.g + c.b) / 3;
-  const int grayStep = std::clamp((gray - 8 + 5) / 10, 0, 23);
-  const int grayValue = 8 + 10 * grayStep;
-  const int grayError = std::abs(grayValue - c.r) + std::abs(grayValue - c.g) + std::abs(grayValue - c.b);
-  return grayError < cubeError ? 232 + grayStep : cube;
-}
 
 // A row of symbols as its cells: one code point each.
 std::vector<std::string> SplitCodePoints(const std::string& row) {
@@ -105,11 +94,10 @@ std::string TerminalScreen::Colours(uint8_t attribute) const {
       out += ";48;5;" + std::to_string(Nearest256(palette.colours[bg]));
       break;
     case ColourDepth::Indexed16: {
-      // The phosphor's hue among the eight colours, bright for the bright
-      // text colours, dark gray for dark gray.
-      const int hue = phosphor_ == Phosphor::Amber ? 3 : phosphor_ == Phosphor::Green ? 2 : 7;
-      const int fgCode = fg == 0 ? 30 : fg == 8 ? 90 : fg > 8 ? 90 + hue : 30 + hue;
-      out += ";" + std::to_string(fgCode) + ";" + std::to_string(bg == 0 ? 40 : 40 + hue);
+      // The nearest of the sixteen for the text, of the eight that every
+      // terminal takes as a background for the background.
+      const int f = Nearest16(palette.colours[fg]), b = Nearest16(palette.colours[bg]) & 7;
+      out += ";" + std::to_string(f < 8 ? 30 + f : 90 + f - 8) + ";" + std::to_string(40 + b);
       break;
     }
   }

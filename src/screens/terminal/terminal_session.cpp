@@ -4,6 +4,7 @@
 #include "screens/terminal/terminal_session.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -83,21 +84,44 @@ void OnEndingSignal(int sig) {
   errno = saved;
 }
 
-void OnStopSignal(int) {
-  const int saved = errno;
-  GiveBack();
-  signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
-  errno = saved;
-}
+// Whether a stop can happen: the kernel discards Ctrl+Z's stop for a
+// process group that no shell of its session waits on (an orphaned one),
+// which is so for certain where the parent is outside the session (the
+// program leads its own: `ssh -t host duoscope`, `tmux new duoscope`).
+bool MayBeStopped() { return getsid(getppid()) == getsid(0); }
 
-void OnContinue(int);
+void OnStopSignal(int);
 
 void CatchStop() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Note: where no stop can happen the terminal is kept and the program goes
+// on; where one may, the terminal is given back and the stop raised here,
+// unblocked, so that it returns only after `fg` or, where the kernel
+// discarded it after all, at once; either way the terminal is taken again
+// and the screen drawn anew, never left in the shell's modes.
+void OnStopSignal(int) {
+  const int saved = errno;
+  if (!MayBeStopped()) {
+    errno = saved;
+    return;
+  }
+  GiveBack();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  CatchStop();
+  TakeAgain();
+  Session.resumed = 1;
+  Poke();
+  errno = saved;
 }
 
 void OnContinue(int) {
@@ -132,6 +156,21 @@ void CatchCrash(int sig) {
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
   Catch(sig, OnEndingSignal, SA_RESETHAND);
 }
+
+// Note: nothing a library logs through GLib (libchafa's warnings) reaches
+// the terminal while it shows the viewer; with the terminal given back,
+// messages go to standard error as usual, and a fatal one gives the
+// terminal back before it is written.
+GLogWriterOutput WriteLibraryLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+  if (Session.taken) {
+    if ((level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)) == 0) return G_LOG_WRITER_HANDLED;
+    GiveBack();
+  }
+  return g_log_writer_default(level, fields, count, nullptr);
+}
+
+// GLib takes one writer for the life of the process.
+bool LibraryLogsCaught = false;
 
 }  // namespace
 
@@ -175,7 +214,12 @@ bool TerminalSession::Open(int inFd, int outFd, std::string& reason) {
   Session.resized = 0;
   Session.resumed = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Catch(sig, OnEndingSignal);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) CatchCrash(sig);
+  // SIGTRAP too: GLib stops with it where it cannot allocate.
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) CatchCrash(sig);
+  if (!LibraryLogsCaught) {
+    g_log_set_writer_func(WriteLibraryLog, nullptr, nullptr);
+    LibraryLogsCaught = true;
+  }
   CatchStop();
   Catch(SIGCONT, OnContinue, SA_RESTART);
   Catch(SIGWINCH, OnResize, SA_RESTART);
@@ -210,12 +254,18 @@ TerminalSession::Signals TerminalSession::TakeSignals() {
   return signals;
 }
 
+// Note: a size no screen has (65535 x 65535 cells) is no answer: the text
+// screen's own 80 x 25 stands in for it, and pixels beyond
+// TerminalPixelsMax are unknown.
 TerminalSize TerminalSession::Size() const {
   TerminalSize size;
   struct winsize ws {};
-  if (ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    size.columns = ws.ws_col;
-    size.rows = ws.ws_row;
+  if (ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 1 || ws.ws_col > TerminalCellsMax || ws.ws_row < 1 ||
+      ws.ws_row > TerminalCellsMax)
+    return size;
+  size.columns = ws.ws_col;
+  size.rows = ws.ws_row;
+  if (ws.ws_xpixel <= TerminalPixelsMax && ws.ws_ypixel <= TerminalPixelsMax) {
     size.pixelWidth = ws.ws_xpixel;
     size.pixelHeight = ws.ws_ypixel;
   }

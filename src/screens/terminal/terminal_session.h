@@ -2,12 +2,18 @@
 // the cursor hidden, wheel reports and the title, all put back exactly as
 // they were on every way out: a normal end, a fatal stop, Ctrl+C, SIGTERM,
 // SIGHUP, and as far as can be done safely after a crash. Ctrl+Z gives the
-// terminal back while stopped; `fg` takes it again.
+// terminal back while stopped; `fg` takes it again. Where no stop can
+// happen (the program leads its own session), Ctrl+Z keeps the terminal.
 #pragma once
 
 #include <string>
 #include <termios.h>
 
+#include "screens/terminal/terminal_limits.h"
+
+// The terminal's size, bounded by terminal_limits: columns and rows 1 to
+// TerminalCellsMax (80 x 25 where the terminal says nothing a screen can
+// be), pixels up to TerminalPixelsMax.
 struct TerminalSize {
   int columns = 80, rows = 25;
   int pixelWidth = 0, pixelHeight = 0;  // 0 when the terminal does not say
