@@ -36,26 +36,52 @@ void PageRowsOf(const TerminalPicture& p, int y0, int y1, int& first, int& last)
   last = std::clamp(frameLast - FramePageTop, 0, ScreenHeight - 1);
 }
 
+// A band's pixel rows as its image paints them: sixel draws six rows at a
+// time, so a band paints on to the next multiple of six, into the top of
+// the band below, with what that band shows now.
+int PaintRows(const TerminalPicture& p, int band) {
+  const int rows = p.bandRows[static_cast<size_t>(band)] * p.cellHeight;
+  return p.kind == GraphicsKind::Sixel ? CeilDiv(rows, 6) * 6 : rows;
+}
+
+// The bands: a few cell rows each (for sixel those whose paint to a
+// multiple of six spills least), and a band of their own for the cell rows
+// of the status line at the page's foot, so that a mode key, which changes
+// only those, sends little.
+void CutIntoBands(TerminalPicture& p) {
+  int rowsPerBand = std::max(1, PngBandPixels / p.cellHeight);
+  if (p.kind == GraphicsKind::Sixel) {
+    int bestExtra = 6;
+    for (int k = 1; k <= 3; ++k) {
+      const int extra = (6 - k * p.cellHeight % 6) % 6;
+      if (extra * rowsPerBand < bestExtra * k || k == 1) rowsPerBand = k, bestExtra = extra;
+    }
+  }
+  // The cell row where the status line's rows (the page's last ten) begin.
+  const int statusY = p.fit.y + static_cast<int>(static_cast<int64_t>(FramePageTop + ScreenHeight - 10) *
+                                                 p.fit.height / FrameHeight);
+  const int statusRow = std::clamp(statusY / p.cellHeight, 0, p.cellsDown);
+  for (int top = 0; top < p.cellsDown;) {
+    int rows = std::min(rowsPerBand, p.cellsDown - top);
+    if (top < statusRow && top + rows > statusRow) rows = statusRow - top;
+    p.bandTop.push_back(top);
+    p.bandRows.push_back(rows);
+    top += rows;
+  }
+  p.bands = static_cast<int>(p.bandTop.size());
+  for (int b = 0; b < p.bands; ++b) {
+    int first = 0, last = 0;
+    const int y0 = p.bandTop[static_cast<size_t>(b)] * p.cellHeight;
+    PageRowsOf(p, y0, std::min(y0 + PaintRows(p, b), p.imageHeight), first, last);
+    p.bandFirstRow.push_back(first);
+    p.bandLastRow.push_back(last);
+  }
+}
+
 void LayPixelPicture(TerminalPicture& p, int columns, int rows, const TerminalAbilities& abilities) {
   int limitWidth = abilities.maxGraphicsWidth, limitHeight = abilities.maxGraphicsHeight;
   if (p.kind == GraphicsKind::Sixel && (limitWidth <= 0 || limitHeight <= 0))
     limitWidth = limitHeight = UnsaidSixelLimit;
-  // Sixel is drawn six pixel rows at a time: a band of one to three cell
-  // rows is painted to the next multiple of six, into the top of the band
-  // below (with what that band shows now), and the fewest rows so painted
-  // twice choose the band's height.
-  if (p.kind == GraphicsKind::Sixel) {
-    int best = 1, bestExtra = 6;
-    for (int k = 1; k <= 3; ++k) {
-      const int extra = (6 - k * p.cellHeight % 6) % 6;
-      if (extra * best < bestExtra * k) best = k, bestExtra = extra;
-    }
-    p.bandRows = best;
-    p.bandPaintRows = CeilDiv(p.bandRows * p.cellHeight, 6) * 6;
-  } else {
-    p.bandRows = std::max(1, PngBandPixels / p.cellHeight);
-    p.bandPaintRows = p.bandRows * p.cellHeight;
-  }
   const int usableRows = std::max(rows - 1, 1);
   // The picture's whole cells stay within the largest graphic the terminal
   // takes.
@@ -77,16 +103,9 @@ void LayPixelPicture(TerminalPicture& p, int columns, int rows, const TerminalAb
   p.fit.y = std::max((p.imageHeight - p.fit.height) / 2, 0);
   p.pixels.assign(static_cast<size_t>(p.imageWidth) * p.imageHeight, 0xff000000u);
   // Room below the picture for the last band's paint to the next multiple
-  // of six: black.
-  p.indices.assign(static_cast<size_t>(p.imageWidth) * (p.imageHeight + p.bandPaintRows), 0);
-  p.bands = CeilDiv(p.cellsDown, p.bandRows);
-  for (int b = 0; b < p.bands; ++b) {
-    int first = 0, last = 0;
-    const int y0 = b * p.bandRows * p.cellHeight;
-    PageRowsOf(p, y0, std::min(y0 + p.bandPaintRows, p.imageHeight), first, last);
-    p.bandFirstRow.push_back(first);
-    p.bandLastRow.push_back(last);
-  }
+  // of six (sixel): black.
+  p.indices.assign(static_cast<size_t>(p.imageWidth) * (p.imageHeight + 6), 0);
+  CutIntoBands(p);
 }
 
 void LaySymbolPicture(TerminalPicture& p, int columns, int rows, const TerminalAbilities& abilities) {
@@ -111,10 +130,11 @@ void LaySymbolPicture(TerminalPicture& p, int columns, int rows, const TerminalA
   p.fit = FrameFit{};
   p.fit.width = FrameWidth;
   p.fit.height = FrameHeight;
-  p.bandRows = 1;
   p.bands = p.cellsDown;
   p.pixels.assign(static_cast<size_t>(FrameWidth) * FrameHeight, 0xff000000u);
   for (int b = 0; b < p.bands; ++b) {
+    p.bandTop.push_back(b);
+    p.bandRows.push_back(1);
     int first = 0, last = 0;
     PageRowsOf(p, b * FrameHeight / p.cellsDown, (b + 1) * FrameHeight / p.cellsDown + 1, first, last);
     p.bandFirstRow.push_back(first);
@@ -206,11 +226,11 @@ bool BandChanged(const TerminalPicture& p, const ShownScreen& shown, int band, u
 }
 
 std::string BandImage(const TerminalPicture& p, int band) {
-  const int y0 = band * p.bandRows * p.cellHeight;
+  const int y0 = p.bandTop[static_cast<size_t>(band)] * p.cellHeight;
   IndexedBand indexed;
   indexed.indices = p.indices.data() + static_cast<size_t>(y0) * p.imageWidth;
   indexed.width = p.imageWidth;
-  indexed.height = p.kind == GraphicsKind::Sixel ? p.bandPaintRows : std::min(p.bandPaintRows, p.imageHeight - y0);
+  indexed.height = std::min(PaintRows(p, band), p.kind == GraphicsKind::Sixel ? p.imageHeight + 6 - y0 : p.imageHeight - y0);
   indexed.stride = p.imageWidth;
   indexed.colours = p.shades;
   indexed.colourCount = PictureShades;

@@ -31,9 +31,8 @@ struct TerminalPicture {
   int left = 0, top = 0;                // where it stands, in cells
   int imageWidth = 0, imageHeight = 0;  // its pixels (whole cells)
   FrameFit fit;                         // the frame in those pixels
-  int bandRows = 1;                     // cell rows a band
-  int bandPaintRows = 0;                // pixel rows a band's image paints (sixel: a multiple of six)
   int bands = 0;
+  std::vector<int> bandTop, bandRows;          // each band's first cell row in the picture, and its rows
   std::vector<int> bandFirstRow, bandLastRow;  // the page rows each band shows
   Rgb shades[PictureShades];
   std::vector<uint32_t> pixels;  // the scaled frame, RGBA (pixel kinds)

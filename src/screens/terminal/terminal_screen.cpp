@@ -193,7 +193,7 @@ void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string&
     for (int band = 0; band < picture.bands; ++band) {
       const bool sent = bandVersion_[static_cast<size_t>(band)] != 0;
       if (!everyBand && sent && !BandChanged(picture, shown, band, bandVersion_[static_cast<size_t>(band)])) continue;
-      MoveTo(out, picture.top + band * picture.bandRows, picture.left);
+      MoveTo(out, picture.top + picture.bandTop[static_cast<size_t>(band)], picture.left);
       const std::string image = BandImage(picture, band);
       out += abilities_.insideTmux ? TmuxPassthrough(image) : image;
       bandVersion_[static_cast<size_t>(band)] = shown.version;
