@@ -1,0 +1,290 @@
+// The vector form of the band renderer. Per band: the tone table's fold and
+// the thresholds of every pixel position are made again only when the tone
+// table, the matrix or the cell size differ from what they were made from;
+// the cells' values (grays, or tones where the table neither rises nor
+// falls) are read a store page at a time and handed to the SSE2 or AVX2
+// kernels, whose rows go to the page through LightPixelRow.
+#include "render/band_vector.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "loading/picture_store.h"
+#include "platform/graphics_surface.h"
+#include "platform/reset_in_place.h"
+#include "render/random_below.h"
+#include "render/render_path.h"
+#include "render/tone_fold.h"
+#include "render/vector_kernels.h"
+
+namespace {
+
+// What the cells' values are: grays where the tone table rises, grays
+// compared as 255 - gray where it falls, tones where it does neither (and
+// for PICTOGRAM's marks, which are tones).
+enum class ValueSpace : uint8_t { None, Grays, FallingGrays, Tones };
+
+struct BandVectorState {
+  uint8_t foldedTable[256]{};  // the tone table `fold` was made from
+  ToneFold fold;
+  uint32_t foldCount = 0;      // folds made so far; 0: none
+  // What `thresholds` was made from.
+  int32_t width = 0, height = 0;
+  ValueSpace space = ValueSpace::None;
+  uint32_t madeFromFold = 0;
+  ThresholdMatrix matrix;
+  LaneThresholds thresholds;
+  uint8_t rows[MatrixSide]{};     // the rows compared, top first
+  int rowCount = 0;
+  int8_t drawnAs[MatrixSide]{};   // the compared row whose bits row j draws; -1: none lit
+  uint8_t comparedAs[MatrixSide]{};  // for a compared row j, its place in `rows`
+  StretchPlan plan;               // for `width`
+};
+
+BandVectorState Lanes;
+
+const ToneFold& FoldOf(BandVectorState& s, const uint8_t* toneTable) {
+  if (s.foldCount == 0 || std::memcmp(s.foldedTable, toneTable, sizeof s.foldedTable) != 0) {
+    std::memcpy(s.foldedTable, toneTable, sizeof s.foldedTable);
+    s.fold = FoldToneTable(toneTable);
+    ++s.foldCount;
+  }
+  return s.fold;
+}
+
+ValueSpace SpaceOf(ToneOrder order) {
+  switch (order) {
+    case ToneOrder::Rising: return ValueSpace::Grays;
+    case ToneOrder::Falling: return ValueSpace::FallingGrays;
+    case ToneOrder::Neither: break;
+  }
+  return ValueSpace::Tones;
+}
+
+// Entries up to the corner's last, in one block: a change outside the corner
+// only costs making the thresholds again.
+bool SameCorner(const ThresholdMatrix& a, const ThresholdMatrix& b, int32_t w, int32_t h) {
+  const size_t entries = static_cast<size_t>((w - 1) * MatrixSide + h);
+  return std::memcmp(a.entries, b.entries, entries * sizeof a.entries[0]) == 0;
+}
+
+void MakeStretchPlan(StretchPlan& plan, int32_t w) {
+  plan.width = w;
+  auto cellOf = [w](int32_t x) { return x < w - 1 ? 0 : (x + 1) / w - 1; };
+  for (int32_t c = 0; c < LaneChunks; ++c) {
+    plan.base[c] = static_cast<uint16_t>(cellOf(16 * c));
+    for (int p = 0; p < 16; ++p)
+      plan.pick[c][p] = static_cast<uint8_t>(cellOf(16 * c + (p ^ 7)) - plan.base[c]);
+  }
+}
+
+// Every position's threshold: the fold's least value for the entry of the
+// pixel's sub-pixel; pixels left of the first cell are never lit.
+void MakeThresholds(BandVectorState& s, const ThresholdMatrix& m, int32_t w, int32_t h,
+                    const uint16_t* least) {
+  LaneThresholds& t = s.thresholds;
+  s.rowCount = 0;
+  for (int j = 0; j < h; ++j) {
+    std::memset(t.allow[j], 0, sizeof t.allow[j]);
+    for (int32_t x = 0, i = 1 % w; x < LanePixels; ++x, i = i + 1 == w ? 0 : i + 1) {
+      // i: the sub-pixel column of pixel x, (x + 1) mod w
+      const uint16_t threshold = x < w - 1 ? NeverLit : least[FoldLevelOf(m.At(i, j))];
+      t.biased[j][x ^ 7] = static_cast<uint8_t>(threshold ^ 0x80);
+      if (threshold < NeverLit) t.allow[j][x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+    const bool lights = std::any_of(std::begin(t.allow[j]), std::end(t.allow[j]),
+                                    [](uint8_t bits) { return bits != 0; });
+    // The pixels left of the first cell lie in the first 32.
+    t.allLitFrom32[j] = std::all_of(std::begin(t.allow[j]) + 4, std::end(t.allow[j]),
+                                    [](uint8_t bits) { return bits == 0xFF; });
+    // The row above is drawn with the bits of `above`, which row j may share.
+    const int above = j > 0 ? s.drawnAs[j - 1] : -1;
+    const bool sameAsAbove = above >= 0 &&
+                             std::memcmp(t.biased[j], t.biased[above], LanePixels) == 0 &&
+                             std::memcmp(t.allow[j], t.allow[above], sizeof t.allow[j]) == 0;
+    if (!lights) {
+      s.drawnAs[j] = -1;
+    } else if (sameAsAbove) {
+      s.drawnAs[j] = static_cast<int8_t>(above);
+    } else {
+      s.drawnAs[j] = static_cast<int8_t>(j);
+      s.comparedAs[j] = static_cast<uint8_t>(s.rowCount);
+      s.rows[s.rowCount++] = static_cast<uint8_t>(j);
+    }
+  }
+  s.width = w;
+  s.height = h;
+  s.matrix = m;
+  if (s.plan.width != w) MakeStretchPlan(s.plan, w);
+}
+
+void PrepareThresholds(BandVectorState& s, const ThresholdMatrix& m, int32_t w, int32_t h,
+                       ValueSpace space) {
+  const bool sameFold = space == ValueSpace::Tones || s.madeFromFold == s.foldCount;
+  if (s.width == w && s.height == h && s.space == space && sameFold && SameCorner(s.matrix, m, w, h))
+    return;
+  // Tones are compared with the levels themselves: the fold of a table that
+  // maps every tone to itself.
+  ToneFold tones;
+  for (int level = 0; level < FoldLevels; ++level) tones.least[level] = static_cast<uint16_t>(level);
+  MakeThresholds(s, m, w, h, space == ValueSpace::Tones ? tones.least : s.fold.least);
+  s.space = space;
+  s.madeFromFold = s.foldCount;
+}
+
+bool Avx2Chosen() { return RenderPaths.Chosen == RenderPath::Avx2; }
+
+void LookUpTones(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t* tones) {
+#if defined(__x86_64__)
+  if (Avx2Chosen()) {
+    LookUpTonesAvx2(grays, count, toneTable, tones);
+    return;
+  }
+#endif
+  for (int32_t k = 0; k < count; ++k) tones[k] = toneTable[grays[k]];
+}
+
+// The tones of count pixels from index on into values (ValueBytes long),
+// ValueReach zeros after them.
+void ReadToneValues(uint32_t index, int32_t count, const uint8_t* toneTable, uint8_t* values) {
+  alignas(32) uint8_t grays[ValueBytes];
+  ReadGrays(index, count, grays);
+  std::memset(grays + count, 0, ValueReach);
+  LookUpTones(grays, count, toneTable, values);
+  std::memset(values + count, 0, ValueReach);
+}
+
+uint8_t BiasOf(ValueSpace space) { return space == ValueSpace::FallingGrays ? 0x7F : 0x80; }
+
+bool RowOnScreen(int y) { return y >= 0 && y < ScreenHeight; }
+
+// The rows of the band from the shown cells' values. True when a row of
+// pixels drawn has a lit pixel; with everyRow, every row with a lit
+// sub-pixel is worked out, on the screen or not.
+bool LightByLanes(const BandCells& b, const ThresholdMatrix& m, ValueSpace space,
+                  const uint8_t* values, bool everyRow = false) {
+  BandVectorState& s = Lanes;
+  if (b.shown == 0) return false;
+  PrepareThresholds(s, m, b.width, b.height, space);
+  // Rows go straight into the page where drawing lands on the screen as it
+  // is; else into cleared rows of their own, lit through LightPixelRow.
+  // Note: the band's strip has just been cleared (DrawBand's Bar), so the
+  // kernels write the lit bits instead of ORing them: ORing would read back
+  // what the clearing has only just written, and wait for it.
+  uint8_t own[MatrixSide][RowBytes];
+  uint8_t* rowOf[MatrixSide];  // where band row j's bits go
+  bool direct = true;
+  for (int j = 0; j < b.height && direct; ++j) {
+    rowOf[j] = s.drawnAs[j] < 0 ? nullptr : DirectPageRow(b.y + j);
+    direct = rowOf[j] != nullptr || s.drawnAs[j] < 0 || !RowOnScreen(b.y + j);
+  }
+  uint8_t* targets[MatrixSide][MatrixSide];
+  uint8_t targetCounts[MatrixSide]{};
+  for (int j = 0; direct && j < b.height; ++j) {
+    if (rowOf[j] == nullptr) continue;
+    const int r = s.comparedAs[s.drawnAs[j]];
+    targets[r][targetCounts[r]++] = rowOf[j];
+  }
+  const bool unseen = std::find(targetCounts, targetCounts + s.rowCount, 0) != targetCounts + s.rowCount;
+  const bool ownRows = !direct || (everyRow && unseen);
+  if (ownRows) {
+    std::fill(std::begin(targetCounts), std::end(targetCounts), 0);
+    for (int j = 0; j < b.height; ++j) {
+      rowOf[j] = nullptr;
+      if (s.drawnAs[j] < 0) continue;
+      std::memset(own[j], 0, sizeof own[j]);
+      rowOf[j] = own[j];
+      const int r = s.comparedAs[s.drawnAs[j]];
+      targets[r][targetCounts[r]++] = rowOf[j];
+    }
+  }
+  LaneBand band;
+  band.values = values;
+  band.bias = BiasOf(space);
+  band.pixels = PixelsOf(b);
+  band.rowCount = s.rowCount;
+  band.rows = s.rows;
+  band.targetCounts = targetCounts;
+  band.targets = &targets[0][0];
+  bool lit = false;
+#if defined(__x86_64__)
+  lit = Avx2Chosen() ? LightRowsAvx2(band, s.plan, s.thresholds)
+                     : LightRowsSse2(band, s.plan, s.thresholds);
+#endif
+  if (ownRows)
+    for (int j = 0; j < b.height; ++j)
+      if (rowOf[j] != nullptr) LightPixelRow(b.y + j, rowOf[j], band.pixels);
+  return lit;
+}
+
+// The grays of the shown cells where they lie in the store, when the pages
+// from the first to ValueReach past the last are held and lie one after
+// another: they need no copy. Else null.
+const uint8_t* GraysInPlace(const BandCells& b) {
+  const uint64_t end = uint64_t{b.index} + static_cast<uint64_t>(b.shown) + ValueReach;
+  if (end > uint64_t{UINT32_MAX} || static_cast<int64_t>(end >> 8) > Store.LastPage) return nullptr;
+  const uint32_t first = b.index >> 8, last = static_cast<uint32_t>(end >> 8);
+  for (uint32_t page = first; page <= last; ++page) {
+    if (Store.PageTable[page] == nullptr) return nullptr;
+    if (page > first && Store.PageTable[page] != Store.PageTable[page - 1] + PageSize) return nullptr;
+  }
+  return Store.PageTable[first] + (b.index & 255);
+}
+
+}  // namespace
+
+void ResetBandVectors() { ResetInPlace(Lanes); }
+
+void DrawLaneThresholdCells(const BandCells& b, const ThresholdMatrix& m, const uint8_t* toneTable,
+                            bool* anyLight) {
+  const ValueSpace space = SpaceOf(FoldOf(Lanes, toneTable).order);
+  alignas(32) uint8_t values[ValueBytes];
+  const uint8_t* from = values;
+  if (space == ValueSpace::Tones) {
+    ReadToneValues(b.index, b.shown, toneTable, values);
+  } else if ((from = GraysInPlace(b)) == nullptr) {
+    ReadGrays(b.index, b.shown, values);
+    std::memset(values + b.shown, 0, ValueReach);
+    from = values;
+  }
+  // NORMAL lights every sub-pixel of a light cell, so a lit bit anywhere
+  // tells of a light cell.
+  const bool lit = LightByLanes(b, m, space, from, anyLight != nullptr);
+  if (anyLight != nullptr) *anyLight = lit;
+}
+
+void DrawLanePictogramCells(const BandCells& b, uint32_t rowLength, const uint8_t* toneTable,
+                            uint8_t& edgeRef) {
+  // below: cell k's below-tone at k + 1, EdgeRef at 0.
+  uint8_t below[1 + ValueBytes];
+  below[0] = edgeRef;
+  ReadToneValues(b.index + rowLength, b.shown, toneTable, below + 1);
+  alignas(32) uint8_t marks[ValueBytes];
+  for (int32_t k = 0; k < b.shown; ++k) {
+    const uint8_t high = std::max(below[k], below[k + 1]), low = std::min(below[k], below[k + 1]);
+    marks[k] = static_cast<uint8_t>(high - low) > EdgeStep ? EdgeMark : 0;
+  }
+  std::memset(marks + b.shown, 0, ValueReach);
+  LightByLanes(b, SparseThresholds, ValueSpace::Tones, marks);
+  if (b.count > 0) {
+    const uint32_t last = b.index + static_cast<uint32_t>(b.count - 1) + rowLength;
+    edgeRef = toneTable[ReadGray(last)];
+  }
+}
+
+void DrawLaneDitherPixels(const BandCells& b, const uint8_t* toneTable) {
+  const uint32_t start = Random.RandomState;
+  alignas(32) uint8_t tones[ValueBytes];
+  ReadToneValues(b.index, b.shown, toneTable, tones);
+  uint8_t row[RowBytes];
+#if defined(__x86_64__)
+  if (Avx2Chosen()) {
+    DitherPixelsAvx2(tones, b.shown, start, row);
+  } else {
+    DitherPixelsSse2(tones, b.shown, start, row);
+  }
+#endif
+  if (b.shown > 0) LightPixelRow(b.y, row, PixelsOf(b));
+  // Cells past the screen's edge draw nothing but take their steps.
+  Random.RandomState = Jumped(RandomJumpOf(static_cast<uint32_t>(b.count)), start);
+}

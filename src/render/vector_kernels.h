@@ -1,0 +1,69 @@
+// The band renderer's per-pixel work in SSE2 and in AVX2: a band's rows lit
+// by comparing each pixel's cell value with its sub-pixel's threshold, 16 or
+// 32 pixels at once; tones looked up 32 at once; DITHER's sub-pixels decided
+// 4 or 8 at once. Only band_vector.cpp calls these, on x86-64 builds.
+#pragma once
+
+#include <cstdint>
+
+#include "render/band_cells.h"
+#include "render/threshold_matrices.h"
+
+// The pixels of a band row in whole vectors: 23 x 32 = 736 >= 720.
+constexpr int LanePixels = 736;
+constexpr int LaneChunks = LanePixels / 16;
+// The kernels read cell values up to ValueReach past the last shown cell
+// (what they read there lands only past the band's drawn pixels); a copy of
+// the values is ValueBytes long.
+constexpr int ValueReach = 32;
+constexpr int ValueBytes = MaxShownCells + ValueReach + 16;
+
+// Position p of 16-position chunk c stands for pixel 16 c + (p ^ 7): eight
+// positions compared give one screen byte, its leftmost pixel in bit 7.
+// A pixel's cell is (x + 1) div width - 1; the pixels left of the first cell
+// take cell 0 and are never lit.
+struct StretchPlan {
+  int32_t width = 0;                 // 0: not made yet
+  uint16_t base[LaneChunks]{};       // the first cell a chunk reads
+  uint8_t pick[LaneChunks][16]{};    // each position's cell, counted from base
+};
+
+// The thresholds of one cell size, matrix and fold, position by position.
+struct LaneThresholds {
+  // Threshold XOR 0x80, so that a signed compare orders as unsigned.
+  alignas(32) uint8_t biased[MatrixSide][LanePixels]{};
+  // Screen order: pixel x may be lit when bit 7 - x % 8 of byte x div 8 is set.
+  alignas(32) uint8_t allow[MatrixSide][LanePixels / 8]{};
+  // Every pixel from x = 32 on may be lit: allow need not be read there.
+  bool allLitFrom32[MatrixSide]{};
+};
+
+// One band: a value per cell, readable to ValueReach past the shown cells,
+// each XORed with bias as it is compared (0x80; 0x7F compares 255 - value);
+// the cell rows to compare and the cleared rows of pixels each one's lit
+// bits are written into (bits past `pixels` stay as they are).
+struct LaneBand {
+  const uint8_t* values = nullptr;
+  uint8_t bias = 0x80;
+  int32_t pixels = 0;  // lit from x = 0 up to here (at most ScreenWidth)
+  int rowCount = 0;
+  const uint8_t* rows = nullptr;             // [rowCount]: the cell rows compared
+  const uint8_t* targetCounts = nullptr;     // [rowCount]
+  uint8_t* const* targets = nullptr;         // [rowCount][MatrixSide]
+};
+
+// True when a bit written is lit.
+bool LightRowsSse2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
+bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
+
+// tones[i] = toneTable[grays[i]] for i < count rounded up to 32 (both
+// buffers that long).
+void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
+                     uint8_t* tones);
+
+// DITHER at one pixel a cell: cell k (tone tones[k]) takes the generator's
+// state after k + 1 steps from state and is lit when tone >= (state >> 16)
+// mod (266 - tone). Writes (cells + 7) div 8 bytes of row, cell 0 in bit 7;
+// tones is read in whole eights.
+void DitherPixelsSse2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row);
+void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row);

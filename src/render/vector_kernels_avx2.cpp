@@ -1,0 +1,110 @@
+// The band renderer's vector work in AVX2, used where the processor has it:
+// 32 positions to a compare, cells spread over their pixels by one byte
+// shuffle, tones looked up 32 at once, DITHER eight sub-pixels to a division.
+#include "render/vector_kernels.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "render/dither_rule.h"
+#include "render/random_below.h"
+
+// Note: everything included above is compiled for every x86-64; only what
+// follows may use AVX2, so no shared inline code takes it along.
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi")
+
+#include "render/vector_rows.h"
+
+namespace {
+
+struct Avx2Lanes {
+  static constexpr int Width = 32;
+  using Bits = uint32_t;
+  static unsigned NotLit(const uint8_t* thresholds, const uint8_t* values) {
+    const __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(thresholds));
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, v)));
+  }
+};
+
+__m128i Load16(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+}  // namespace
+
+bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
+  const int32_t chunks = (band.pixels + 31) / 32;  // 32 positions each
+  alignas(32) uint8_t lanes[LanePixels];
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(band.bias));
+  for (int32_t c = 0; c < chunks * 2; c += 2) {
+    const __m256i cells = _mm256_set_m128i(Load16(band.values + plan.base[c + 1]),
+                                           Load16(band.values + plan.base[c]));
+    const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.pick[c]));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * c),
+                       _mm256_xor_si256(_mm256_shuffle_epi8(cells, pick), bias));
+  }
+  return CompareRows<Avx2Lanes>(lanes, band, t);
+}
+
+// A byte shuffle looks up 16 entries, and gives 0 where an index has bit 7
+// set. Index + 112 - 16 i (saturating) has bit 7 clear exactly for the
+// indices below 16 (i + 1), with the same low four bits; so with table part
+// i XORed with part i + 1, the parts from an index's own up to 7 XOR to its
+// entry. The upper half is the same with bit 7 of the index flipped.
+void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
+                     uint8_t* tones) {
+  __m256i parts[16];
+  for (int half = 0; half < 2; ++half) {
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t* part = toneTable + 128 * half + 16 * i;
+      const __m128i next = i < 7 ? Load16(part + 16) : _mm_setzero_si128();
+      parts[8 * half + i] = _mm256_broadcastsi128_si256(_mm_xor_si128(Load16(part), next));
+    }
+  }
+  const __m256i lift = _mm256_set1_epi8(112), step = _mm256_set1_epi8(16);
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  for (int32_t k = 0; k < count; k += 32) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grays + k));
+    __m256i low = _mm256_adds_epu8(index, lift);
+    __m256i high = _mm256_adds_epu8(_mm256_xor_si256(index, flip), lift);
+    __m256i tone = _mm256_setzero_si256();
+    for (int i = 0; i < 8; ++i) {
+      tone = _mm256_xor_si256(tone, _mm256_shuffle_epi8(parts[i], low));
+      tone = _mm256_xor_si256(tone, _mm256_shuffle_epi8(parts[8 + i], high));
+      low = _mm256_sub_epi8(low, step);
+      high = _mm256_sub_epi8(high, step);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tones + k), tone);
+  }
+}
+
+// As DitherPixelsSse2 (its Note says why the float remainder is exact),
+// eight lanes: lane p holds cell 7 - p of each eight.
+void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row) {
+  alignas(32) uint32_t start[8];
+  for (int p = 0; p < 8; ++p) start[p] = Jumped(RandomJumpOf(static_cast<uint32_t>(8 - p)), state);
+  __m256i states = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
+  const RandomJump eight = RandomJumpOf(8);
+  const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(eight.Multiplier));
+  const __m256i increment = _mm256_set1_epi32(static_cast<int>(eight.Increment));
+  const __m256 span = _mm256_set1_ps(float{DitherSpan});
+  for (int32_t k = 0; k < cells; k += 8) {
+    uint64_t bytes;
+    std::memcpy(&bytes, tones + k, sizeof bytes);
+    const __m256 tone = _mm256_cvtepi32_ps(
+        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(__builtin_bswap64(bytes)))));
+    const __m256 high = _mm256_cvtepi32_ps(_mm256_srli_epi32(states, 16));
+    const __m256 divisor = _mm256_sub_ps(span, tone);
+    const __m256 quotient = _mm256_floor_ps(_mm256_div_ps(high, divisor));
+    const __m256 remainder = _mm256_sub_ps(high, _mm256_mul_ps(quotient, divisor));
+    row[k / 8] = static_cast<uint8_t>(_mm256_movemask_ps(_mm256_cmp_ps(remainder, tone, _CMP_LE_OQ)));
+    states = _mm256_add_epi32(_mm256_mullo_epi32(states, multiplier), increment);
+  }
+}
+
+#pragma GCC pop_options
+
+#endif
