@@ -4,7 +4,7 @@
 // (pages filled with noise, store, tones, matrices, generator, EdgeRef), and
 // both pages, the generator, the renderer's fields, PixelIndex and the fill
 // style must come out the same after every band, in each form the renderer
-// takes on this processor (portable, SSE2, AVX2). Also DITHER's rule as the
+// takes on this processor (portable, SSE2, AVX2, AVX-512). Also DITHER's rule as the
 // renderer evaluates it, for every tone and state.
 #include <gtest/gtest.h>
 
@@ -228,7 +228,7 @@ void ScrambledMatrices(uint32_t seed) {
 // Every form of the renderer this processor runs.
 std::vector<RenderPath> PathsThatRun() {
   std::vector<RenderPath> paths;
-  for (RenderPath path : {RenderPath::Portable, RenderPath::Sse2, RenderPath::Avx2})
+  for (RenderPath path : {RenderPath::Portable, RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512})
     if (RenderPathRuns(path)) paths.push_back(path);
   return paths;
 }

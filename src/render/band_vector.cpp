@@ -94,8 +94,8 @@ void MakeThresholds(BandVectorState& s, const ThresholdMatrix& m, int32_t w, int
     }
     const bool lights = std::any_of(std::begin(t.allow[j]), std::end(t.allow[j]),
                                     [](uint8_t bits) { return bits != 0; });
-    // The pixels left of the first cell lie in the first 32.
-    t.allLitFrom32[j] = std::all_of(std::begin(t.allow[j]) + 4, std::end(t.allow[j]),
+    // The pixels left of the first cell lie in the first 64.
+    t.allLitFrom64[j] = std::all_of(std::begin(t.allow[j]) + 8, std::end(t.allow[j]),
                                     [](uint8_t bits) { return bits == 0xFF; });
     // The row above is drawn with the bits of `above`, which row j may share.
     const int above = j > 0 ? s.drawnAs[j - 1] : -1;
@@ -132,25 +132,44 @@ void PrepareThresholds(BandVectorState& s, const ThresholdMatrix& m, int32_t w, 
   s.madeFromFold = s.foldCount;
 }
 
-bool Avx2Chosen() { return RenderPaths.Chosen == RenderPath::Avx2; }
+// AVX-512 brings AVX2 along: DITHER takes the AVX2 kernel there.
+bool Avx2Runs() { return RenderPaths.Chosen == RenderPath::Avx2 || RenderPaths.Chosen == RenderPath::Avx512; }
 
 void LookUpTones(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t* tones) {
 #if defined(__x86_64__)
-  if (Avx2Chosen()) {
-    LookUpTonesAvx2(grays, count, toneTable, tones);
-    return;
+  switch (RenderPaths.Chosen) {
+    case RenderPath::Avx512: LookUpTonesAvx512(grays, count, toneTable, tones); return;
+    case RenderPath::Avx2: LookUpTonesAvx2(grays, count, toneTable, tones); return;
+    default: break;
   }
 #endif
   for (int32_t k = 0; k < count; ++k) tones[k] = toneTable[grays[k]];
 }
 
+// The grays of count pixels from index on, readable to ValueReach past
+// them: where they lie in the store, when the pages they and the reach take
+// are held and lie one after another; else copied into `copy` (ValueBytes
+// long), zeros after them.
+const uint8_t* GraysOf(uint32_t index, int32_t count, uint8_t* copy) {
+  const uint64_t end = uint64_t{index} + static_cast<uint64_t>(count) + ValueReach;
+  if (end <= uint64_t{UINT32_MAX} && static_cast<int64_t>(end >> 8) <= Store.LastPage) {
+    const uint32_t first = index >> 8, last = static_cast<uint32_t>(end >> 8);
+    bool together = true;
+    for (uint32_t page = first; page <= last && together; ++page)
+      together = Store.PageTable[page] != nullptr &&
+                 (page == first || Store.PageTable[page] == Store.PageTable[page - 1] + PageSize);
+    if (together) return Store.PageTable[first] + (index & 255);
+  }
+  ReadGrays(index, count, copy);
+  std::memset(copy + count, 0, ValueReach);
+  return copy;
+}
+
 // The tones of count pixels from index on into values (ValueBytes long),
 // ValueReach zeros after them.
 void ReadToneValues(uint32_t index, int32_t count, const uint8_t* toneTable, uint8_t* values) {
-  alignas(32) uint8_t grays[ValueBytes];
-  ReadGrays(index, count, grays);
-  std::memset(grays + count, 0, ValueReach);
-  LookUpTones(grays, count, toneTable, values);
+  alignas(64) uint8_t copy[ValueBytes];
+  LookUpTones(GraysOf(index, count, copy), count, toneTable, values);
   std::memset(values + count, 0, ValueReach);
 }
 
@@ -208,27 +227,16 @@ bool LightByLanes(const BandCells& b, const ThresholdMatrix& m, ValueSpace space
   band.targets = &targets[0][0];
   bool lit = false;
 #if defined(__x86_64__)
-  lit = Avx2Chosen() ? LightRowsAvx2(band, s.plan, s.thresholds)
-                     : LightRowsSse2(band, s.plan, s.thresholds);
+  switch (RenderPaths.Chosen) {
+    case RenderPath::Avx512: lit = LightRowsAvx512(band, s.plan, s.thresholds); break;
+    case RenderPath::Avx2: lit = LightRowsAvx2(band, s.plan, s.thresholds); break;
+    default: lit = LightRowsSse2(band, s.plan, s.thresholds); break;
+  }
 #endif
   if (ownRows)
     for (int j = 0; j < b.height; ++j)
       if (rowOf[j] != nullptr) LightPixelRow(b.y + j, rowOf[j], band.pixels);
   return lit;
-}
-
-// The grays of the shown cells where they lie in the store, when the pages
-// from the first to ValueReach past the last are held and lie one after
-// another: they need no copy. Else null.
-const uint8_t* GraysInPlace(const BandCells& b) {
-  const uint64_t end = uint64_t{b.index} + static_cast<uint64_t>(b.shown) + ValueReach;
-  if (end > uint64_t{UINT32_MAX} || static_cast<int64_t>(end >> 8) > Store.LastPage) return nullptr;
-  const uint32_t first = b.index >> 8, last = static_cast<uint32_t>(end >> 8);
-  for (uint32_t page = first; page <= last; ++page) {
-    if (Store.PageTable[page] == nullptr) return nullptr;
-    if (page > first && Store.PageTable[page] != Store.PageTable[page - 1] + PageSize) return nullptr;
-  }
-  return Store.PageTable[first] + (b.index & 255);
 }
 
 }  // namespace
@@ -238,14 +246,12 @@ void ResetBandVectors() { ResetInPlace(Lanes); }
 void DrawLaneThresholdCells(const BandCells& b, const ThresholdMatrix& m, const uint8_t* toneTable,
                             bool* anyLight) {
   const ValueSpace space = SpaceOf(FoldOf(Lanes, toneTable).order);
-  alignas(32) uint8_t values[ValueBytes];
+  alignas(64) uint8_t values[ValueBytes];
   const uint8_t* from = values;
   if (space == ValueSpace::Tones) {
     ReadToneValues(b.index, b.shown, toneTable, values);
-  } else if ((from = GraysInPlace(b)) == nullptr) {
-    ReadGrays(b.index, b.shown, values);
-    std::memset(values + b.shown, 0, ValueReach);
-    from = values;
+  } else {
+    from = GraysOf(b.index, b.shown, values);
   }
   // NORMAL lights every sub-pixel of a light cell, so a lit bit anywhere
   // tells of a light cell.
@@ -255,15 +261,21 @@ void DrawLaneThresholdCells(const BandCells& b, const ThresholdMatrix& m, const 
 
 void DrawLanePictogramCells(const BandCells& b, uint32_t rowLength, const uint8_t* toneTable,
                             uint8_t& edgeRef) {
-  // below: cell k's below-tone at k + 1, EdgeRef at 0.
-  uint8_t below[1 + ValueBytes];
-  below[0] = edgeRef;
-  ReadToneValues(b.index + rowLength, b.shown, toneTable, below + 1);
-  alignas(32) uint8_t marks[ValueBytes];
-  for (int32_t k = 0; k < b.shown; ++k) {
-    const uint8_t high = std::max(below[k], below[k + 1]), low = std::min(below[k], below[k + 1]);
-    marks[k] = static_cast<uint8_t>(high - low) > EdgeStep ? EdgeMark : 0;
+  // The tones of the row below, each marked against the one before it.
+  alignas(64) uint8_t marks[ValueBytes];
+#if defined(__x86_64__)
+  alignas(64) uint8_t copy[ValueBytes];
+  const uint8_t* grays = GraysOf(b.index + rowLength, b.shown, copy);
+  if (RenderPaths.Chosen == RenderPath::Avx512) {
+    MarkEdgesAvx512(grays, b.shown, toneTable, edgeRef, marks);
+  } else if (RenderPaths.Chosen == RenderPath::Avx2) {
+    MarkEdgesAvx2(grays, b.shown, toneTable, edgeRef, marks);
+  } else {
+    alignas(64) uint8_t below[ValueBytes];
+    ReadToneValues(b.index + rowLength, b.shown, toneTable, below);
+    MarkEdgesSse2(below, b.shown, edgeRef, marks);
   }
+#endif
   std::memset(marks + b.shown, 0, ValueReach);
   LightByLanes(b, SparseThresholds, ValueSpace::Tones, marks);
   if (b.count > 0) {
@@ -274,11 +286,11 @@ void DrawLanePictogramCells(const BandCells& b, uint32_t rowLength, const uint8_
 
 void DrawLaneDitherPixels(const BandCells& b, const uint8_t* toneTable) {
   const uint32_t start = Random.RandomState;
-  alignas(32) uint8_t tones[ValueBytes];
+  alignas(64) uint8_t tones[ValueBytes];
   ReadToneValues(b.index, b.shown, toneTable, tones);
   uint8_t row[RowBytes];
 #if defined(__x86_64__)
-  if (Avx2Chosen()) {
+  if (Avx2Runs()) {
     DitherPixelsAvx2(tones, b.shown, start, row);
   } else {
     DitherPixelsSse2(tones, b.shown, start, row);

@@ -1,5 +1,6 @@
 // The band renderer's choice of form, from what the processor reports:
-// SSE2 is part of every x86-64, AVX2 (with BMI) is asked for at run time.
+// SSE2 is part of every x86-64; AVX2 (with BMI) and AVX-512 (F, BW and VBMI,
+// on top of AVX2) are asked for at run time.
 #include "render/render_path.h"
 
 #include <initializer_list>
@@ -17,6 +18,9 @@ bool RenderPathRuns(RenderPath path) {
 #if defined(__x86_64__)
     case RenderPath::Sse2: return true;
     case RenderPath::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    case RenderPath::Avx512:
+      return RenderPathRuns(RenderPath::Avx2) && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
 #endif
     default: return false;
   }
@@ -24,7 +28,7 @@ bool RenderPathRuns(RenderPath path) {
 
 RenderPath FastestRenderPath() {
   RenderPath fastest = RenderPath::Portable;
-  for (RenderPath path : {RenderPath::Sse2, RenderPath::Avx2})
+  for (RenderPath path : {RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512})
     if (RenderPathRuns(path)) fastest = path;
   return fastest;
 }
@@ -42,6 +46,7 @@ const char* RenderPathName(RenderPath path) {
     case RenderPath::Portable: return "portable";
     case RenderPath::Sse2: return "SSE2";
     case RenderPath::Avx2: return "AVX2";
+    case RenderPath::Avx512: return "AVX-512";
   }
   return "?";
 }

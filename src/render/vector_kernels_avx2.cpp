@@ -24,52 +24,83 @@ namespace {
 struct Avx2Lanes {
   static constexpr int Width = 32;
   using Bits = uint32_t;
-  static unsigned NotLit(const uint8_t* thresholds, const uint8_t* values) {
+  using Vector = __m256i;
+  static unsigned NotLit(const uint8_t* thresholds, __m256i values) {
     const __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(thresholds));
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
-    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, v)));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, values)));
   }
 };
 
 __m128i Load16(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
+// Cells spread over their pixels by the plan's byte shuffle as they are
+// wanted, 32 positions at a time.
+struct ShuffledCells {
+  const uint8_t* values;
+  const StretchPlan& plan;
+  __m256i bias;
+  __m256i At(int32_t c) const {
+    const __m256i cells = _mm256_set_m128i(Load16(values + plan.base[2 * c + 1]), Load16(values + plan.base[2 * c]));
+    const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.pick[2 * c]));
+    return _mm256_xor_si256(_mm256_shuffle_epi8(cells, pick), bias);
+  }
+};
+
+// Cells of one pixel each: every eight turned end for end.
+struct PixelCells {
+  const uint8_t* values;
+  __m256i bias;
+  __m256i At(int32_t c) const {
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 32 * c));
+    return _mm256_xor_si256(_mm256_shuffle_epi8(x, reverse), bias);
+  }
+};
+
+// Values stretched over their pixels beforehand.
+struct Stretched {
+  const uint8_t* lanes;
+  __m256i At(int32_t c) const { return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 32 * c)); }
+};
+
 }  // namespace
 
+// One row is compared as its values are stretched; more rows share one
+// stretch done beforehand.
 bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
-  const int32_t chunks = (band.pixels + 31) / 32;  // 32 positions each
-  alignas(32) uint8_t lanes[LanePixels];
   const __m256i bias = _mm256_set1_epi8(static_cast<char>(band.bias));
-  for (int32_t c = 0; c < chunks * 2; c += 2) {
-    const __m256i cells = _mm256_set_m128i(Load16(band.values + plan.base[c + 1]),
-                                           Load16(band.values + plan.base[c]));
-    const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.pick[c]));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * c),
-                       _mm256_xor_si256(_mm256_shuffle_epi8(cells, pick), bias));
-  }
-  return CompareRows<Avx2Lanes>(lanes, band, t);
+  if (plan.width == 1 && band.rowCount == 1) return CompareRows<Avx2Lanes>(PixelCells{band.values, bias}, band, t);
+  const ShuffledCells cells{band.values, plan, bias};
+  if (band.rowCount == 1) return CompareRows<Avx2Lanes>(cells, band, t);
+  alignas(32) uint8_t lanes[LanePixels];
+  for (int32_t c = 0; c < (band.pixels + 31) / 32; ++c)
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 32 * c), cells.At(c));
+  return CompareRows<Avx2Lanes>(Stretched{lanes}, band, t);
 }
+
+namespace {
 
 // A byte shuffle looks up 16 entries, and gives 0 where an index has bit 7
 // set. Index + 112 - 16 i (saturating) has bit 7 clear exactly for the
 // indices below 16 (i + 1), with the same low four bits; so with table part
 // i XORed with part i + 1, the parts from an index's own up to 7 XOR to its
 // entry. The upper half is the same with bit 7 of the index flipped.
-void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
-                     uint8_t* tones) {
+struct ToneParts {
   __m256i parts[16];
-  for (int half = 0; half < 2; ++half) {
-    for (int i = 0; i < 8; ++i) {
-      const uint8_t* part = toneTable + 128 * half + 16 * i;
-      const __m128i next = i < 7 ? Load16(part + 16) : _mm_setzero_si128();
-      parts[8 * half + i] = _mm256_broadcastsi128_si256(_mm_xor_si128(Load16(part), next));
+  explicit ToneParts(const uint8_t* toneTable) {
+    for (int half = 0; half < 2; ++half) {
+      for (int i = 0; i < 8; ++i) {
+        const uint8_t* part = toneTable + 128 * half + 16 * i;
+        const __m128i next = i < 7 ? Load16(part + 16) : _mm_setzero_si128();
+        parts[8 * half + i] = _mm256_broadcastsi128_si256(_mm_xor_si128(Load16(part), next));
+      }
     }
   }
-  const __m256i lift = _mm256_set1_epi8(112), step = _mm256_set1_epi8(16);
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-  for (int32_t k = 0; k < count; k += 32) {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grays + k));
+  __m256i LookUp(__m256i index) const {
+    const __m256i lift = _mm256_set1_epi8(112), step = _mm256_set1_epi8(16);
     __m256i low = _mm256_adds_epu8(index, lift);
-    __m256i high = _mm256_adds_epu8(_mm256_xor_si256(index, flip), lift);
+    __m256i high = _mm256_adds_epu8(_mm256_xor_si256(index, _mm256_set1_epi8(static_cast<char>(0x80))), lift);
     __m256i tone = _mm256_setzero_si256();
     for (int i = 0; i < 8; ++i) {
       tone = _mm256_xor_si256(tone, _mm256_shuffle_epi8(parts[i], low));
@@ -77,7 +108,35 @@ void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTab
       low = _mm256_sub_epi8(low, step);
       high = _mm256_sub_epi8(high, step);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tones + k), tone);
+    return tone;
+  }
+};
+
+}  // namespace
+
+void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
+                     uint8_t* tones) {
+  const ToneParts table(toneTable);
+  for (int32_t k = 0; k < count; k += 32) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grays + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tones + k), table.LookUp(index));
+  }
+}
+
+// Each tone's left neighbour is the tone before it in the register, the
+// first one's the last of the 32 before (edgeRef at the start).
+void MarkEdgesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t edgeRef,
+                   uint8_t* marks) {
+  const ToneParts table(toneTable);
+  const __m256i step = _mm256_set1_epi8(EdgeStep + 1);
+  __m256i before = _mm256_set1_epi8(static_cast<char>(edgeRef));
+  for (int32_t k = 0; k < count; k += 32) {
+    const __m256i tone = table.LookUp(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grays + k)));
+    const __m256i left = _mm256_alignr_epi8(tone, _mm256_permute2x128_si256(before, tone, 0x21), 15);
+    const __m256i apart = _mm256_or_si256(_mm256_subs_epu8(tone, left), _mm256_subs_epu8(left, tone));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(marks + k),
+                        _mm256_cmpeq_epi8(_mm256_max_epu8(apart, step), apart));
+    before = tone;
   }
 }
 

@@ -18,10 +18,10 @@ namespace {
 struct Sse2Lanes {
   static constexpr int Width = 16;
   using Bits = uint16_t;
-  static unsigned NotLit(const uint8_t* thresholds, const uint8_t* values) {
+  using Vector = __m128i;
+  static unsigned NotLit(const uint8_t* thresholds, __m128i values) {
     const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(thresholds));
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(values));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(t, v)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(t, values)));
   }
 };
 
@@ -30,6 +30,22 @@ __m128i ReverseEights(__m128i x) {
   x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B);
   return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
 }
+
+// Cells of one pixel each, in position order as they are wanted.
+struct PixelCells {
+  const uint8_t* values;
+  __m128i bias;
+  __m128i At(int32_t c) const {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 16 * c));
+    return _mm_xor_si128(ReverseEights(x), bias);
+  }
+};
+
+// Values stretched over their pixels beforehand.
+struct Stretched {
+  const uint8_t* lanes;
+  __m128i At(int32_t c) const { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16 * c)); }
+};
 
 // natural[x] = the value of pixel x's cell for x < pixels, 16 bytes stored
 // for each cell (natural holds LanePixels + 16), each cell's store
@@ -67,6 +83,8 @@ unsigned DitherLit(__m128i states, __m128 tones) {
 }  // namespace
 
 bool LightRowsSse2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(band.bias));
+  if (plan.width == 1 && band.rowCount == 1) return CompareRows<Sse2Lanes>(PixelCells{band.values, bias}, band, t);
   const int32_t chunks = (band.pixels + 31) / 32;  // 32 positions each
   alignas(16) uint8_t natural[LanePixels + 16];
   alignas(16) uint8_t lanes[LanePixels];
@@ -75,12 +93,24 @@ bool LightRowsSse2(const LaneBand& band, const StretchPlan& plan, const LaneThre
     SpreadCells(band.values, plan.width, 32 * chunks, natural);
     from = natural;
   }
-  const __m128i bias = _mm_set1_epi8(static_cast<char>(band.bias));
-  for (int32_t c = 0; c < chunks * 2; ++c) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * c));
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 16 * c), _mm_xor_si128(ReverseEights(x), bias));
+  const PixelCells cells{from, bias};
+  for (int32_t c = 0; c < chunks * 2; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 16 * c), cells.At(c));
+  return CompareRows<Sse2Lanes>(Stretched{lanes}, band, t);
+}
+
+// Note: each tone's left neighbour comes from the loads of the tones
+// themselves, shifted in the register: a load from one byte before would
+// straddle the stores that wrote the tones just before, and wait for them.
+void MarkEdgesSse2(const uint8_t* tones, int32_t count, uint8_t edgeRef, uint8_t* marks) {
+  const __m128i step = _mm_set1_epi8(EdgeStep + 1);
+  __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(edgeRef), 15);
+  for (int32_t k = 0; k < count; k += 16) {
+    const __m128i tone = _mm_load_si128(reinterpret_cast<const __m128i*>(tones + k));
+    const __m128i left = _mm_or_si128(_mm_slli_si128(tone, 1), _mm_srli_si128(before, 15));
+    const __m128i apart = _mm_or_si128(_mm_subs_epu8(tone, left), _mm_subs_epu8(left, tone));
+    _mm_store_si128(reinterpret_cast<__m128i*>(marks + k), _mm_cmpeq_epi8(_mm_max_epu8(apart, step), apart));
+    before = tone;
   }
-  return CompareRows<Sse2Lanes>(lanes, band, t);
 }
 
 void DitherPixelsSse2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row) {
