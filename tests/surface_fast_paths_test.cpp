@@ -195,33 +195,39 @@ TEST(WholeRowBarTest, FillsWhatThePixelByPixelFillWould) {
       }
 }
 
-// The band renderer writes a row itself only where LightPixelRow would land
-// on that very row from x = 0 without clipping anything the screen holds.
-TEST(DirectPageRowTest, OnlyWhereDrawingLandsOnTheScreenAsItIs) {
+// The band renderer writes rows itself only where LightPixelRow would land
+// on those very rows from x = 0 without clipping anything the screen holds.
+TEST(DirectPageRowsTest, OnlyWhereDrawingLandsOnTheScreenAsItIs) {
   ResetHeadlessBackend({}, ".", false, false);
   struct Case {
     const char* name;
     ViewSettings view;
-    int y;
     bool direct;
   };
   const Case cases[] = {
-      {"the whole screen, clipped to it", {}, 0, true},
-      {"clipping off", {0, 0, 719, 347, false}, 347, true},
-      {"clipping off, a smaller viewport at the corner", {0, 0, 300, 200, false}, 250, true},
-      {"clipped to a smaller viewport at the corner", {0, 0, 300, 200, true}, 10, false},
-      {"a viewport moved right", {8, 0, 719, 347, false}, 10, false},
-      {"a viewport moved down", {0, 1, 719, 347, false}, 10, false},
-      {"above the screen", {}, -1, false},
-      {"below the screen", {}, 348, false},
+      {"the whole screen, clipped to it", {}, true},
+      {"clipping off", {0, 0, 719, 347, false}, true},
+      {"clipping off, a smaller viewport at the corner", {0, 0, 300, 200, false}, true},
+      {"clipped to a smaller viewport at the corner", {0, 0, 300, 200, true}, false},
+      {"a viewport moved right", {8, 0, 719, 347, false}, false},
+      {"a viewport moved down", {0, 1, 719, 347, false}, false},
   };
   InitGraph();
   for (const Case& c : cases)
     for (int16_t page : {0, 1}) {
       SetActivePage(page);
       SetViewPort(c.view.left, c.view.top, c.view.right, c.view.bottom, c.view.clip);
-      const uint8_t* want = c.direct ? Surface.pages[page][c.y] : nullptr;
-      EXPECT_EQ(DirectPageRow(c.y), want) << c.name << ", page " << page;
+      // Rows -2 .. 1 and 346 .. 349: off the screen at both ends.
+      for (int y : {-2, 346}) {
+        uint8_t* rows[4];
+        ASSERT_EQ(DirectPageRows(y, 4, rows), c.direct) << c.name;
+        if (!c.direct) continue;
+        for (int j = 0; j < 4; ++j) {
+          const bool onScreen = y + j >= 0 && y + j < ScreenHeight;
+          EXPECT_EQ(rows[j], onScreen ? Surface.pages[page][y + j] : nullptr)
+              << c.name << ", page " << page << ", row " << y + j;
+        }
+      }
     }
 }
 

@@ -362,13 +362,18 @@ void LightPixelRow(int y, const uint8_t* bits, int widthPx) {
   }
 }
 
-uint8_t* DirectPageRow(int y) {
+bool DirectPageRows(int y, int count, uint8_t** rows) {
   SurfaceState& s = Surface;
   const ViewSettings whole{};
   const bool plain = s.view.left == 0 && s.view.top == 0 &&
                      (!s.view.clip || (s.view.right == whole.right && s.view.bottom == whole.bottom));
-  if (!plain || y < 0 || y >= ScreenHeight) return nullptr;
-  return ActiveRows(s)[y];
+  if (!plain) return false;
+  PageRows& page = ActiveRows(s);
+  for (int j = 0; j < count; ++j) {
+    const int64_t row = int64_t{y} + j;
+    rows[j] = row >= 0 && row < ScreenHeight ? page[row] : nullptr;
+  }
+  return true;
 }
 
 namespace {

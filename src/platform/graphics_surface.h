@@ -31,8 +31,9 @@ bool PixelLit(int page, int x, int y);  // false outside the screen
 // bit is set in bits (x = 0 in bit 7 of bits[0]), as PutPixel(x, y, 1) would
 // one by one: through the viewport, points outside it or the screen dropped.
 void LightPixelRow(int y, const uint8_t* bits, int widthPx);
-// Row y of the active page (PageRowBytes bytes), for drawing that lights
-// pixels there itself, as LightPixelRow would: only where drawing lands on
-// the screen as it is (the viewport at the screen's corner, clipping to no
-// less than the screen, as while viewing) and y lies on it; else null.
-uint8_t* DirectPageRow(int y);
+// Rows y .. y + count - 1 of the active page (PageRowBytes bytes each), for
+// drawing that lights pixels there itself, as LightPixelRow would: false
+// unless drawing lands on the screen as it is (the viewport at the screen's
+// corner, clipping to no less than the screen, as while viewing); rows off
+// the screen are null.
+bool DirectPageRows(int y, int count, uint8_t** rows);

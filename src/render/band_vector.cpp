@@ -175,8 +175,6 @@ void ReadToneValues(uint32_t index, int32_t count, const uint8_t* toneTable, uin
 
 uint8_t BiasOf(ValueSpace space) { return space == ValueSpace::FallingGrays ? 0x7F : 0x80; }
 
-bool RowOnScreen(int y) { return y >= 0 && y < ScreenHeight; }
-
 // The rows of the band from the shown cells' values. True when a row of
 // pixels drawn has a lit pixel; with everyRow, every row with a lit
 // sub-pixel is worked out, on the screen or not.
@@ -192,15 +190,11 @@ bool LightByLanes(const BandCells& b, const ThresholdMatrix& m, ValueSpace space
   // what the clearing has only just written, and wait for it.
   uint8_t own[MatrixSide][RowBytes];
   uint8_t* rowOf[MatrixSide];  // where band row j's bits go
-  bool direct = true;
-  for (int j = 0; j < b.height && direct; ++j) {
-    rowOf[j] = s.drawnAs[j] < 0 ? nullptr : DirectPageRow(b.y + j);
-    direct = rowOf[j] != nullptr || s.drawnAs[j] < 0 || !RowOnScreen(b.y + j);
-  }
+  const bool direct = DirectPageRows(b.y, b.height, rowOf);
   uint8_t* targets[MatrixSide][MatrixSide];
   uint8_t targetCounts[MatrixSide]{};
   for (int j = 0; direct && j < b.height; ++j) {
-    if (rowOf[j] == nullptr) continue;
+    if (rowOf[j] == nullptr || s.drawnAs[j] < 0) continue;
     const int r = s.comparedAs[s.drawnAs[j]];
     targets[r][targetCounts[r]++] = rowOf[j];
   }

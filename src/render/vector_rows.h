@@ -25,6 +25,20 @@ Bits FirstPixels(int pixels) {
   return mask;
 }
 
+// The first `bytes` bytes of bits (in memory order), four, two or one at a
+// store.
+template <typename Bits>
+void StoreFirstBytes(uint8_t* at, Bits bits, int bytes) {
+  while (bytes > 0) {
+    const int size = sizeof(Bits) >= 4 && bytes >= 4 ? 4 : sizeof(Bits) >= 2 && bytes >= 2 ? 2 : 1;
+    const uint64_t part = static_cast<uint64_t>(bits);
+    std::memcpy(at, &part, static_cast<size_t>(size));  // its low bytes: x86 is little-endian
+    bits = static_cast<Bits>(part >> (8 * size));
+    at += size;
+    bytes -= size;
+  }
+}
+
 // The lit bits of vector c of row j; allow is read only below `masked`.
 template <typename Lanes, typename Source>
 typename Lanes::Bits LitBits(const LaneThresholds& t, int j, const Source& source, int32_t c,
@@ -41,14 +55,18 @@ typename Lanes::Bits LitBits(const LaneThresholds& t, int j, const Source& sourc
 }
 
 // Each compared row, a vector at a time, written to its targets; the vector
-// that reaches past band.pixels is cut there. The targets are cleared rows,
-// so writing the bits is ORing them in. True when a bit written is lit.
-template <typename Lanes, typename Source>
-bool CompareRows(const Source& source, const LaneBand& band, const LaneThresholds& t) {
+// that reaches past the drawn pixels is cut there. The targets are cleared
+// rows, so writing the bits is ORing them in. True when a bit written is lit.
+// Pixels is the number drawn, or 0 for band.pixels: a whole screen's width
+// is worked with counts known beforehand.
+template <typename Lanes, typename Source, int Pixels>
+bool CompareRowsOf(const Source& source, const LaneBand& band, const LaneThresholds& t) {
   using Bits = typename Lanes::Bits;
   constexpr int Width = Lanes::Width, Bytes = Width / 8;
-  const int32_t whole = band.pixels / Width;
-  const int cutPixels = band.pixels - whole * Width;
+  const int32_t pixels = Pixels != 0 ? Pixels : band.pixels;
+  const int32_t whole = pixels / Width;
+  const int cutPixels = pixels - whole * Width;
+  const Bits cut = FirstPixels<Bits>(cutPixels);
   Bits any = 0;
   for (int r = 0; r < band.rowCount; ++r) {
     const int j = band.rows[r];
@@ -73,20 +91,25 @@ bool CompareRows(const Source& source, const LaneBand& band, const LaneThreshold
         std::memcpy(out + c * Bytes, &lit, sizeof lit);
       }
     } else {
+      // Worked out once, then written target after target, each row in order.
+      Bits bits[LanePixels / Width];
       for (int32_t c = 0; c < whole; ++c) {
-        const Bits lit = LitBits<Lanes>(t, j, source, c, masked);
-        any = static_cast<Bits>(any | lit);
-        for (int n = 0; n < targetCount; ++n) std::memcpy(targets[n] + c * Bytes, &lit, sizeof lit);
+        bits[c] = LitBits<Lanes>(t, j, source, c, masked);
+        any = static_cast<Bits>(any | bits[c]);
       }
+      for (int n = 0; n < targetCount; ++n) std::memcpy(targets[n], bits, static_cast<size_t>(whole) * Bytes);
     }
     if (cutPixels == 0) continue;
     // The last, cut vector: only its bytes that hold drawn pixels.
-    const Bits lit = static_cast<Bits>(LitBits<Lanes>(t, j, source, whole, whole + 1) &
-                                       FirstPixels<Bits>(cutPixels));
+    const Bits lit = static_cast<Bits>(LitBits<Lanes>(t, j, source, whole, whole + 1) & cut);
     any = static_cast<Bits>(any | lit);
-    for (int n = 0; n < targetCount; ++n)
-      for (int byte = 0; byte * 8 < cutPixels; ++byte)
-        targets[n][whole * Bytes + byte] = static_cast<uint8_t>(lit >> (8 * byte));
+    for (int n = 0; n < targetCount; ++n) StoreFirstBytes(targets[n] + whole * Bytes, lit, (cutPixels + 7) / 8);
   }
   return any != 0;
+}
+
+template <typename Lanes, typename Source>
+bool CompareRows(const Source& source, const LaneBand& band, const LaneThresholds& t) {
+  if (band.pixels == ScreenWidth) return CompareRowsOf<Lanes, Source, ScreenWidth>(source, band, t);
+  return CompareRowsOf<Lanes, Source, 0>(source, band, t);
 }
