@@ -219,6 +219,7 @@ bool LightByLanes(const BandCells& b, const ThresholdMatrix& m, ValueSpace space
   band.rows = s.rows;
   band.targetCounts = targetCounts;
   band.targets = &targets[0][0];
+  band.wantLit = everyRow;
   bool lit = false;
 #if defined(__x86_64__)
   switch (RenderPaths.Chosen) {

@@ -51,9 +51,10 @@ struct LaneBand {
   const uint8_t* rows = nullptr;             // [rowCount]: the cell rows compared
   const uint8_t* targetCounts = nullptr;     // [rowCount]
   uint8_t* const* targets = nullptr;         // [rowCount][MatrixSide]
+  bool wantLit = false;  // whether the kernel is to tell if a bit written is lit
 };
 
-// True when a bit written is lit.
+// With band.wantLit, true when a bit written is lit.
 bool LightRowsSse2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
 bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
 bool LightRowsAvx512(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);

@@ -58,8 +58,8 @@ typename Lanes::Bits LitBits(const LaneThresholds& t, int j, const Source& sourc
 // that reaches past the drawn pixels is cut there. The targets are cleared
 // rows, so writing the bits is ORing them in. True when a bit written is lit.
 // Pixels is the number drawn, or 0 for band.pixels: a whole screen's width
-// is worked with counts known beforehand.
-template <typename Lanes, typename Source, int Pixels>
+// is worked with counts known beforehand. Without WantLit, false.
+template <typename Lanes, typename Source, int Pixels, bool WantLit>
 bool CompareRowsOf(const Source& source, const LaneBand& band, const LaneThresholds& t) {
   using Bits = typename Lanes::Bits;
   constexpr int Width = Lanes::Width, Bytes = Width / 8;
@@ -81,13 +81,13 @@ bool CompareRowsOf(const Source& source, const LaneBand& band, const LaneThresho
       int32_t c = 0;
       for (; c < masked; ++c) {
         const Bits lit = LitBits<Lanes>(t, j, source, c, masked);
-        any = static_cast<Bits>(any | lit);
+        if constexpr (WantLit) any = static_cast<Bits>(any | lit);
         std::memcpy(out + c * Bytes, &lit, sizeof lit);
       }
 #pragma GCC unroll 8
       for (; c < whole; ++c) {
         const Bits lit = static_cast<Bits>(~Lanes::NotLit(t.biased[j] + c * Width, source.At(c)));
-        any = static_cast<Bits>(any | lit);
+        if constexpr (WantLit) any = static_cast<Bits>(any | lit);
         std::memcpy(out + c * Bytes, &lit, sizeof lit);
       }
     } else {
@@ -95,14 +95,14 @@ bool CompareRowsOf(const Source& source, const LaneBand& band, const LaneThresho
       Bits bits[LanePixels / Width];
       for (int32_t c = 0; c < whole; ++c) {
         bits[c] = LitBits<Lanes>(t, j, source, c, masked);
-        any = static_cast<Bits>(any | bits[c]);
+        if constexpr (WantLit) any = static_cast<Bits>(any | bits[c]);
       }
       for (int n = 0; n < targetCount; ++n) std::memcpy(targets[n], bits, static_cast<size_t>(whole) * Bytes);
     }
     if (cutPixels == 0) continue;
     // The last, cut vector: only its bytes that hold drawn pixels.
     const Bits lit = static_cast<Bits>(LitBits<Lanes>(t, j, source, whole, whole + 1) & cut);
-    any = static_cast<Bits>(any | lit);
+    if constexpr (WantLit) any = static_cast<Bits>(any | lit);
     for (int n = 0; n < targetCount; ++n) StoreFirstBytes(targets[n] + whole * Bytes, lit, (cutPixels + 7) / 8);
   }
   return any != 0;
@@ -110,6 +110,10 @@ bool CompareRowsOf(const Source& source, const LaneBand& band, const LaneThresho
 
 template <typename Lanes, typename Source>
 bool CompareRows(const Source& source, const LaneBand& band, const LaneThresholds& t) {
-  if (band.pixels == ScreenWidth) return CompareRowsOf<Lanes, Source, ScreenWidth>(source, band, t);
-  return CompareRowsOf<Lanes, Source, 0>(source, band, t);
+  const bool full = band.pixels == ScreenWidth;
+  if (band.wantLit)
+    return full ? CompareRowsOf<Lanes, Source, ScreenWidth, true>(source, band, t)
+                : CompareRowsOf<Lanes, Source, 0, true>(source, band, t);
+  return full ? CompareRowsOf<Lanes, Source, ScreenWidth, false>(source, band, t)
+              : CompareRowsOf<Lanes, Source, 0, false>(source, band, t);
 }
