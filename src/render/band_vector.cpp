@@ -2,8 +2,10 @@
 // the thresholds of every pixel position are made again only when the tone
 // table, the matrix or the cell size differ from what they were made from;
 // the cells' values (grays, or tones where the table neither rises nor
-// falls) are read a store page at a time and handed to the SSE2 or AVX2
-// kernels, whose rows go to the page through LightPixelRow.
+// falls) are taken where they lie in the store, or read a page at a time,
+// and handed to the SSE2, AVX2 or AVX-512 kernels, which write the band's
+// rows straight into the page (through LightPixelRow where a viewport lies
+// between).
 #include "render/band_vector.h"
 
 #include <algorithm>
@@ -267,7 +269,8 @@ void DrawLanePictogramCells(const BandCells& b, uint32_t rowLength, const uint8_
     MarkEdgesAvx2(grays, b.shown, toneTable, edgeRef, marks);
   } else {
     alignas(64) uint8_t below[ValueBytes];
-    ReadToneValues(b.index + rowLength, b.shown, toneTable, below);
+    LookUpTones(grays, b.shown, toneTable, below);
+    std::memset(below + b.shown, 0, ValueReach);
     MarkEdgesSse2(below, b.shown, edgeRef, marks);
   }
 #endif

@@ -18,6 +18,7 @@
 #pragma GCC target("avx2,bmi")
 
 #include "render/vector_rows.h"
+#include "render/vector_tones.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ struct Avx2Lanes {
   static constexpr int Width = 32;
   using Bits = uint32_t;
   using Vector = __m256i;
+  static __m256i Load(const uint8_t* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); }
+  static void Store(uint8_t* at, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(at), v); }
+  static __m256i LoadU(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+  static void StoreU(uint8_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
+  static __m256i Broadcast(uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+  static __m256i Left(__m256i tones, __m256i before) {
+    return _mm256_alignr_epi8(tones, _mm256_permute2x128_si256(before, tones, 0x21), 15);
+  }
+  static __m256i EdgeMarks(__m256i tones, __m256i left) {
+    const __m256i apart = _mm256_or_si256(_mm256_subs_epu8(tones, left), _mm256_subs_epu8(left, tones));
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(apart, _mm256_set1_epi8(EdgeStep + 1)), apart);
+  }
   static unsigned NotLit(const uint8_t* thresholds, __m256i values) {
     const __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(thresholds));
     return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, values)));
@@ -57,29 +70,6 @@ struct PixelCells {
     return _mm256_xor_si256(_mm256_shuffle_epi8(x, reverse), bias);
   }
 };
-
-// Values stretched over their pixels beforehand.
-struct Stretched {
-  const uint8_t* lanes;
-  __m256i At(int32_t c) const { return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 32 * c)); }
-};
-
-}  // namespace
-
-// One row is compared as its values are stretched; more rows share one
-// stretch done beforehand.
-bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
-  const __m256i bias = _mm256_set1_epi8(static_cast<char>(band.bias));
-  if (plan.width == 1 && band.rowCount == 1) return CompareRows<Avx2Lanes>(PixelCells{band.values, bias}, band, t);
-  const ShuffledCells cells{band.values, plan, bias};
-  if (band.rowCount == 1) return CompareRows<Avx2Lanes>(cells, band, t);
-  alignas(32) uint8_t lanes[LanePixels];
-  for (int32_t c = 0; c < (band.pixels + 31) / 32; ++c)
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 32 * c), cells.At(c));
-  return CompareRows<Avx2Lanes>(Stretched{lanes}, band, t);
-}
-
-namespace {
 
 // A byte shuffle looks up 16 entries, and gives 0 where an index has bit 7
 // set. Index + 112 - 16 i (saturating) has bit 7 clear exactly for the
@@ -114,47 +104,32 @@ struct ToneParts {
 
 }  // namespace
 
-void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
-                     uint8_t* tones) {
-  const ToneParts table(toneTable);
-  for (int32_t k = 0; k < count; k += 32) {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grays + k));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tones + k), table.LookUp(index));
-  }
+bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(band.bias));
+  return LightRowsWith<Avx2Lanes>(band, plan, t, PixelCells{band.values, bias}, ShuffledCells{band.values, plan, bias});
 }
 
-// Each tone's left neighbour is the tone before it in the register, the
-// first one's the last of the 32 before (edgeRef at the start).
+void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
+                     uint8_t* tones) {
+  LookUpWith<Avx2Lanes>(ToneParts(toneTable), grays, count, tones);
+}
+
 void MarkEdgesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t edgeRef,
                    uint8_t* marks) {
-  const ToneParts table(toneTable);
-  const __m256i step = _mm256_set1_epi8(EdgeStep + 1);
-  __m256i before = _mm256_set1_epi8(static_cast<char>(edgeRef));
-  for (int32_t k = 0; k < count; k += 32) {
-    const __m256i tone = table.LookUp(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grays + k)));
-    const __m256i left = _mm256_alignr_epi8(tone, _mm256_permute2x128_si256(before, tone, 0x21), 15);
-    const __m256i apart = _mm256_or_si256(_mm256_subs_epu8(tone, left), _mm256_subs_epu8(left, tone));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(marks + k),
-                        _mm256_cmpeq_epi8(_mm256_max_epu8(apart, step), apart));
-    before = tone;
-  }
+  MarkEdgesWith<Avx2Lanes>(ToneParts(toneTable), grays, count, edgeRef, marks);
 }
 
 // As DitherPixelsSse2 (its Note says why the float remainder is exact),
-// eight lanes: lane p holds cell 7 - p of each eight.
+// all eight lanes in one register.
 void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row) {
-  alignas(32) uint32_t start[8];
-  for (int p = 0; p < 8; ++p) start[p] = Jumped(RandomJumpOf(static_cast<uint32_t>(8 - p)), state);
-  __m256i states = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
-  const RandomJump eight = RandomJumpOf(8);
-  const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(eight.Multiplier));
-  const __m256i increment = _mm256_set1_epi32(static_cast<int>(eight.Increment));
+  const DitherEights d = DitherEightsFrom(state);
+  __m256i states = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.states));
+  const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(d.eight.Multiplier));
+  const __m256i increment = _mm256_set1_epi32(static_cast<int>(d.eight.Increment));
   const __m256 span = _mm256_set1_ps(float{DitherSpan});
   for (int32_t k = 0; k < cells; k += 8) {
-    uint64_t bytes;
-    std::memcpy(&bytes, tones + k, sizeof bytes);
     const __m256 tone = _mm256_cvtepi32_ps(
-        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(__builtin_bswap64(bytes)))));
+        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(EightTonesByLane(tones + k)))));
     const __m256 high = _mm256_cvtepi32_ps(_mm256_srli_epi32(states, 16));
     const __m256 divisor = _mm256_sub_ps(span, tone);
     const __m256 quotient = _mm256_floor_ps(_mm256_div_ps(high, divisor));

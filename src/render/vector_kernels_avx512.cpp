@@ -16,13 +16,33 @@
 #pragma GCC target("avx2,bmi,avx512f,avx512bw,avx512vbmi")
 
 #include "render/vector_rows.h"
+#include "render/vector_tones.h"
 
 namespace {
+
+// Position i takes byte i - 1 of the first table, position 0 byte 63 of the
+// second: the bytes moved one place up, the one before them brought in.
+alignas(64) constexpr uint8_t OneUp[64] = {
+    127, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+    21,  22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
+    43,  44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
 
 struct Avx512Lanes {
   static constexpr int Width = 64;
   using Bits = uint64_t;
   using Vector = __m512i;
+  static __m512i Load(const uint8_t* at) { return _mm512_load_si512(at); }
+  static void Store(uint8_t* at, __m512i v) { _mm512_store_si512(at, v); }
+  static __m512i LoadU(const uint8_t* at) { return _mm512_loadu_si512(at); }
+  static void StoreU(uint8_t* at, __m512i v) { _mm512_storeu_si512(at, v); }
+  static __m512i Broadcast(uint8_t byte) { return _mm512_set1_epi8(static_cast<char>(byte)); }
+  static __m512i Left(__m512i tones, __m512i before) {
+    return _mm512_permutex2var_epi8(tones, _mm512_load_si512(OneUp), before);
+  }
+  static __m512i EdgeMarks(__m512i tones, __m512i left) {
+    const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(tones, left), _mm512_subs_epu8(left, tones));
+    return _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(apart, _mm512_set1_epi8(EdgeStep)));
+  }
   static uint64_t NotLit(const uint8_t* thresholds, __m512i values) {
     return _mm512_cmpgt_epi8_mask(_mm512_load_si512(thresholds), values);
   }
@@ -61,27 +81,6 @@ struct PixelCells {
   }
 };
 
-struct Stretched {
-  const uint8_t* lanes;
-  __m512i At(int32_t c) const { return _mm512_load_si512(lanes + 64 * c); }
-};
-
-}  // namespace
-
-// One row is compared as its values are stretched; more rows share one
-// stretch done beforehand.
-bool LightRowsAvx512(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
-  const __m512i bias = _mm512_set1_epi8(static_cast<char>(band.bias));
-  if (plan.width == 1 && band.rowCount == 1) return CompareRows<Avx512Lanes>(PixelCells{band.values, bias}, band, t);
-  const ShuffledCells cells{band.values, plan, bias};
-  if (band.rowCount == 1) return CompareRows<Avx512Lanes>(cells, band, t);
-  alignas(64) uint8_t lanes[LanePixels];
-  for (int32_t c = 0; c < (band.pixels + 63) / 64; ++c) _mm512_store_si512(lanes + 64 * c, cells.At(c));
-  return CompareRows<Avx512Lanes>(Stretched{lanes}, band, t);
-}
-
-namespace {
-
 // Two registers hold 128 entries, and one two-table permute looks up 64
 // indices in them by their low seven bits; bit 7 picks the half.
 struct ToneQuarters {
@@ -96,36 +95,21 @@ struct ToneQuarters {
   }
 };
 
-// Position i takes byte i - 1 of the first table, position 0 byte 63 of the
-// second: the bytes moved one place up, the one before them brought in.
-alignas(64) constexpr uint8_t OneUp[64] = {
-    127, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-    21,  22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
-    43,  44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
-
 }  // namespace
+
+bool LightRowsAvx512(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
+  const __m512i bias = _mm512_set1_epi8(static_cast<char>(band.bias));
+  return LightRowsWith<Avx512Lanes>(band, plan, t, PixelCells{band.values, bias}, ShuffledCells{band.values, plan, bias});
+}
 
 void LookUpTonesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
                        uint8_t* tones) {
-  const ToneQuarters table(toneTable);
-  for (int32_t k = 0; k < count; k += 64)
-    _mm512_storeu_si512(tones + k, table.LookUp(_mm512_loadu_si512(grays + k)));
+  LookUpWith<Avx512Lanes>(ToneQuarters(toneTable), grays, count, tones);
 }
 
-// Each tone's left neighbour is the tone before it in the register, the
-// first one's the last of the 64 before (edgeRef at the start).
 void MarkEdgesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t edgeRef,
                      uint8_t* marks) {
-  const ToneQuarters table(toneTable);
-  const __m512i oneUp = _mm512_load_si512(OneUp), step = _mm512_set1_epi8(EdgeStep);
-  __m512i before = _mm512_set1_epi8(static_cast<char>(edgeRef));
-  for (int32_t k = 0; k < count; k += 64) {
-    const __m512i tone = table.LookUp(_mm512_loadu_si512(grays + k));
-    const __m512i left = _mm512_permutex2var_epi8(tone, oneUp, before);
-    const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(tone, left), _mm512_subs_epu8(left, tone));
-    _mm512_storeu_si512(marks + k, _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(apart, step)));
-    before = tone;
-  }
+  MarkEdgesWith<Avx512Lanes>(ToneQuarters(toneTable), grays, count, edgeRef, marks);
 }
 
 #pragma GCC pop_options

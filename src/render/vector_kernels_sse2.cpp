@@ -12,6 +12,7 @@
 #include "render/dither_rule.h"
 #include "render/random_below.h"
 #include "render/vector_rows.h"
+#include "render/vector_tones.h"
 
 namespace {
 
@@ -19,6 +20,18 @@ struct Sse2Lanes {
   static constexpr int Width = 16;
   using Bits = uint16_t;
   using Vector = __m128i;
+  static __m128i Load(const uint8_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
+  static void Store(uint8_t* at, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(at), v); }
+  static __m128i LoadU(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  static void StoreU(uint8_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+  static __m128i Broadcast(uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+  static __m128i Left(__m128i tones, __m128i before) {
+    return _mm_or_si128(_mm_slli_si128(tones, 1), _mm_srli_si128(before, 15));
+  }
+  static __m128i EdgeMarks(__m128i tones, __m128i left) {
+    const __m128i apart = _mm_or_si128(_mm_subs_epu8(tones, left), _mm_subs_epu8(left, tones));
+    return _mm_cmpeq_epi8(_mm_max_epu8(apart, _mm_set1_epi8(EdgeStep + 1)), apart);
+  }
   static unsigned NotLit(const uint8_t* thresholds, __m128i values) {
     const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(thresholds));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(t, values)));
@@ -41,11 +54,6 @@ struct PixelCells {
   }
 };
 
-// Values stretched over their pixels beforehand.
-struct Stretched {
-  const uint8_t* lanes;
-  __m128i At(int32_t c) const { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16 * c)); }
-};
 
 // natural[x] = the value of pixel x's cell for x < pixels, 16 bytes stored
 // for each cell (natural holds LanePixels + 16), each cell's store
@@ -82,52 +90,38 @@ unsigned DitherLit(__m128i states, __m128 tones) {
 
 }  // namespace
 
+// Wider cells are spread over their pixels first, by plain stores.
 bool LightRowsSse2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t) {
   const __m128i bias = _mm_set1_epi8(static_cast<char>(band.bias));
-  if (plan.width == 1 && band.rowCount == 1) return CompareRows<Sse2Lanes>(PixelCells{band.values, bias}, band, t);
-  const int32_t chunks = (band.pixels + 31) / 32;  // 32 positions each
   alignas(16) uint8_t natural[LanePixels + 16];
-  alignas(16) uint8_t lanes[LanePixels];
-  const uint8_t* from = band.values;
-  if (plan.width > 1) {
-    SpreadCells(band.values, plan.width, 32 * chunks, natural);
-    from = natural;
-  }
-  const PixelCells cells{from, bias};
-  for (int32_t c = 0; c < chunks * 2; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 16 * c), cells.At(c));
-  return CompareRows<Sse2Lanes>(Stretched{lanes}, band, t);
+  if (plan.width > 1) SpreadCells(band.values, plan.width, (band.pixels + 15) / 16 * 16, natural);
+  const PixelCells cells{plan.width > 1 ? natural : band.values, bias};
+  return LightRowsWith<Sse2Lanes>(band, plan, t, PixelCells{band.values, bias}, cells);
 }
 
-// Note: each tone's left neighbour comes from the loads of the tones
-// themselves, shifted in the register: a load from one byte before would
-// straddle the stores that wrote the tones just before, and wait for them.
+namespace {
+
+// The tones are looked up beforehand, without a byte shuffle.
+struct ToneValues {
+  static __m128i LookUp(__m128i tones) { return tones; }
+};
+
+}  // namespace
+
 void MarkEdgesSse2(const uint8_t* tones, int32_t count, uint8_t edgeRef, uint8_t* marks) {
-  const __m128i step = _mm_set1_epi8(EdgeStep + 1);
-  __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(edgeRef), 15);
-  for (int32_t k = 0; k < count; k += 16) {
-    const __m128i tone = _mm_load_si128(reinterpret_cast<const __m128i*>(tones + k));
-    const __m128i left = _mm_or_si128(_mm_slli_si128(tone, 1), _mm_srli_si128(before, 15));
-    const __m128i apart = _mm_or_si128(_mm_subs_epu8(tone, left), _mm_subs_epu8(left, tone));
-    _mm_store_si128(reinterpret_cast<__m128i*>(marks + k), _mm_cmpeq_epi8(_mm_max_epu8(apart, step), apart));
-    before = tone;
-  }
+  MarkEdgesWith<Sse2Lanes>(ToneValues{}, tones, count, edgeRef, marks);
 }
 
+// Lanes 0..3 of the eight (cells 7..4) in `later`, lanes 4..7 in `earlier`.
 void DitherPixelsSse2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row) {
-  // Lane p of `later` holds cell 7 - p of each eight, of `earlier` cell 3 - p:
-  // bit 7 of each byte is the eight's first cell.
-  alignas(16) uint32_t start[8];
-  for (int p = 0; p < 8; ++p) start[p] = Jumped(RandomJumpOf(static_cast<uint32_t>(8 - p)), state);
-  __m128i later = _mm_load_si128(reinterpret_cast<const __m128i*>(start));
-  __m128i earlier = _mm_load_si128(reinterpret_cast<const __m128i*>(start + 4));
-  const RandomJump eight = RandomJumpOf(8);
-  const __m128i multiplier = _mm_set1_epi32(static_cast<int>(eight.Multiplier));
-  const __m128i increment = _mm_set1_epi32(static_cast<int>(eight.Increment));
+  const DitherEights d = DitherEightsFrom(state);
+  __m128i later = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.states));
+  __m128i earlier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.states + 4));
+  const __m128i multiplier = _mm_set1_epi32(static_cast<int>(d.eight.Multiplier));
+  const __m128i increment = _mm_set1_epi32(static_cast<int>(d.eight.Increment));
   const __m128i zero = _mm_setzero_si128();
   for (int32_t k = 0; k < cells; k += 8) {
-    uint64_t bytes;
-    std::memcpy(&bytes, tones + k, sizeof bytes);
-    const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(__builtin_bswap64(bytes))), zero);
+    const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(EightTonesByLane(tones + k))), zero);
     const unsigned bits = DitherLit(later, _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero))) |
                           DitherLit(earlier, _mm_cvtepi32_ps(_mm_unpackhi_epi16(wide, zero))) << 4;
     row[k / 8] = static_cast<uint8_t>(bits);

@@ -2,10 +2,10 @@
 // widths: each row's positions against their thresholds, a vector at a
 // time, into cleared rows of screen bytes. Included by the SSE2, AVX2 and
 // AVX-512 kernel files after their target is set, with types of their own (so each
-// file gets its own copy). Lanes: Width positions to a Vector,
-// NotLit(thresholds, values) the Bits of the positions below their
-// threshold. Source: At(c), the values of vector c, from a stretched buffer
-// or stretched as they are wanted.
+// file gets its own copy). Lanes: Width positions to a Vector, Load and
+// Store of one, NotLit(thresholds, values) the Bits of the positions below
+// their threshold. Source: At(c), the values of vector c, from a stretched
+// buffer or stretched as they are wanted.
 #pragma once
 
 #include <algorithm>
@@ -116,4 +116,25 @@ bool CompareRows(const Source& source, const LaneBand& band, const LaneThreshold
                 : CompareRowsOf<Lanes, Source, 0, true>(source, band, t);
   return full ? CompareRowsOf<Lanes, Source, ScreenWidth, false>(source, band, t)
               : CompareRowsOf<Lanes, Source, 0, false>(source, band, t);
+}
+
+// Values stretched over their pixels beforehand.
+template <typename Lanes>
+struct Stretched {
+  const uint8_t* lanes;
+  typename Lanes::Vector At(int32_t c) const { return Lanes::Load(lanes + Lanes::Width * c); }
+};
+
+// A band's rows: one row of cells of a pixel each is compared as the cells
+// are read (pixels), one row of wider cells as they are stretched (cells);
+// more rows share one stretch, stored beforehand.
+template <typename Lanes, typename PixelSource, typename CellSource>
+bool LightRowsWith(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t,
+                   const PixelSource& pixels, const CellSource& cells) {
+  constexpr int Width = Lanes::Width;
+  if (plan.width == 1 && band.rowCount == 1) return CompareRows<Lanes>(pixels, band, t);
+  if (band.rowCount == 1) return CompareRows<Lanes>(cells, band, t);
+  alignas(64) uint8_t lanes[LanePixels];
+  for (int32_t c = 0; c < (band.pixels + Width - 1) / Width; ++c) Lanes::Store(lanes + Width * c, cells.At(c));
+  return CompareRows<Lanes>(Stretched<Lanes>{lanes}, band, t);
 }
