@@ -45,8 +45,21 @@ struct BandVectorState {
 
 BandVectorState Lanes;
 
+// Every byte read, none branched on: the tables are the same nearly always,
+// and this runs for every band.
+bool SameTable(const uint8_t* a, const uint8_t* b) {
+  uint64_t differ = 0;
+  for (int i = 0; i < 256; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
 const ToneFold& FoldOf(BandVectorState& s, const uint8_t* toneTable) {
-  if (s.foldCount == 0 || std::memcmp(s.foldedTable, toneTable, sizeof s.foldedTable) != 0) {
+  if (s.foldCount == 0 || !SameTable(s.foldedTable, toneTable)) {
     std::memcpy(s.foldedTable, toneTable, sizeof s.foldedTable);
     s.fold = FoldToneTable(toneTable);
     ++s.foldCount;
@@ -64,10 +77,13 @@ ValueSpace SpaceOf(ToneOrder order) {
 }
 
 // Entries up to the corner's last, in one block: a change outside the corner
-// only costs making the thresholds again.
+// only costs making the thresholds again. A few are compared in place.
 bool SameCorner(const ThresholdMatrix& a, const ThresholdMatrix& b, int32_t w, int32_t h) {
-  const size_t entries = static_cast<size_t>((w - 1) * MatrixSide + h);
-  return std::memcmp(a.entries, b.entries, entries * sizeof a.entries[0]) == 0;
+  const int entries = (w - 1) * MatrixSide + h;
+  if (entries > 8) return std::memcmp(a.entries, b.entries, sizeof a.entries[0] * static_cast<size_t>(entries)) == 0;
+  for (int e = 0; e < entries; ++e)
+    if (a.entries[e] != b.entries[e]) return false;
+  return true;
 }
 
 void MakeStretchPlan(StretchPlan& plan, int32_t w) {
