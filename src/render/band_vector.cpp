@@ -39,7 +39,7 @@ struct BandVectorState {
   uint8_t rows[MatrixSide]{};     // the rows compared, top first
   int rowCount = 0;
   int8_t drawnAs[MatrixSide]{};   // the compared row whose bits row j draws; -1: none lit
-  uint8_t comparedAs[MatrixSide]{};  // for a compared row j, its place in `rows`
+  uint8_t runs[MatrixSide]{};     // for a compared row j, the rows from j on that draw it
   StretchPlan plan;               // for `width`
 };
 
@@ -124,9 +124,10 @@ void MakeThresholds(BandVectorState& s, const ThresholdMatrix& m, int32_t w, int
       s.drawnAs[j] = -1;
     } else if (sameAsAbove) {
       s.drawnAs[j] = static_cast<int8_t>(above);
+      ++s.runs[above];
     } else {
       s.drawnAs[j] = static_cast<int8_t>(j);
-      s.comparedAs[j] = static_cast<uint8_t>(s.rowCount);
+      s.runs[j] = 1;
       s.rows[s.rowCount++] = static_cast<uint8_t>(j);
     }
   }
@@ -209,25 +210,20 @@ bool LightByLanes(const BandCells& b, const ThresholdMatrix& m, ValueSpace space
   uint8_t own[MatrixSide][RowBytes];
   uint8_t* rowOf[MatrixSide];  // where band row j's bits go
   const bool direct = DirectPageRows(b.y, b.height, rowOf);
-  uint8_t* targets[MatrixSide][MatrixSide];
-  uint8_t targetCounts[MatrixSide]{};
-  for (int j = 0; direct && j < b.height; ++j) {
-    if (rowOf[j] == nullptr || s.drawnAs[j] < 0) continue;
-    const int r = s.comparedAs[s.drawnAs[j]];
-    targets[r][targetCounts[r]++] = rowOf[j];
+  // A compared row none of whose rows lies on the screen is still worked
+  // out when asked for.
+  bool unseen = false;
+  for (int r = 0; direct && everyRow && r < s.rowCount; ++r) {
+    const int j = s.rows[r];
+    unseen = unseen || std::all_of(rowOf + j, rowOf + j + s.runs[j], [](uint8_t* row) { return row == nullptr; });
   }
-  const bool unseen = std::find(targetCounts, targetCounts + s.rowCount, 0) != targetCounts + s.rowCount;
-  const bool ownRows = !direct || (everyRow && unseen);
-  if (ownRows) {
-    std::fill(std::begin(targetCounts), std::end(targetCounts), 0);
-    for (int j = 0; j < b.height; ++j) {
-      rowOf[j] = nullptr;
-      if (s.drawnAs[j] < 0) continue;
+  const bool ownRows = !direct || unseen;
+  for (int j = 0; j < b.height; ++j) {
+    if (ownRows) {
       std::memset(own[j], 0, sizeof own[j]);
       rowOf[j] = own[j];
-      const int r = s.comparedAs[s.drawnAs[j]];
-      targets[r][targetCounts[r]++] = rowOf[j];
     }
+    if (s.drawnAs[j] < 0) rowOf[j] = nullptr;
   }
   LaneBand band;
   band.values = values;
@@ -235,8 +231,8 @@ bool LightByLanes(const BandCells& b, const ThresholdMatrix& m, ValueSpace space
   band.pixels = PixelsOf(b);
   band.rowCount = s.rowCount;
   band.rows = s.rows;
-  band.targetCounts = targetCounts;
-  band.targets = &targets[0][0];
+  band.runs = s.runs;
+  band.rowOf = rowOf;
   band.wantLit = everyRow;
   bool lit = false;
 #if defined(__x86_64__)

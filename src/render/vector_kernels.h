@@ -42,15 +42,16 @@ struct LaneThresholds {
 // One band: a value per cell, readable to ValueReach past the shown cells,
 // each XORed with bias as it is compared (0x80; 0x7F compares 255 - value);
 // the cell rows to compare and the cleared rows of pixels each one's lit
-// bits are written into (bits past `pixels` stay as they are).
+// bits are written into (bits past `pixels` stay as they are). A compared
+// row j shows on band rows j .. j + runs[j] - 1.
 struct LaneBand {
   const uint8_t* values = nullptr;
   uint8_t bias = 0x80;
   int32_t pixels = 0;  // lit from x = 0 up to here (at most ScreenWidth)
   int rowCount = 0;
-  const uint8_t* rows = nullptr;             // [rowCount]: the cell rows compared
-  const uint8_t* targetCounts = nullptr;     // [rowCount]
-  uint8_t* const* targets = nullptr;         // [rowCount][MatrixSide]
+  const uint8_t* rows = nullptr;  // [rowCount]: the cell rows compared
+  const uint8_t* runs = nullptr;  // [MatrixSide]
+  uint8_t* const* rowOf = nullptr;  // for each band row, its row of pixels, or null
   bool wantLit = false;  // whether the kernel is to tell if a bit written is lit
 };
 

@@ -70,8 +70,10 @@ bool CompareRowsOf(const Source& source, const LaneBand& band, const LaneThresho
   Bits any = 0;
   for (int r = 0; r < band.rowCount; ++r) {
     const int j = band.rows[r];
-    uint8_t* const* targets = band.targets + r * MatrixSide;
-    const int targetCount = band.targetCounts[r];
+    uint8_t* targets[MatrixSide];
+    int targetCount = 0;
+    for (int k = j; k < j + band.runs[j]; ++k)
+      if (band.rowOf[k] != nullptr) targets[targetCount++] = band.rowOf[k];
     if (targetCount == 0) continue;
     // Where allow is all ones it need not be read: from x = 64 on, when no
     // pixel there is never lit (those left of the first cell lie before).
