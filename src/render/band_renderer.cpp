@@ -2,7 +2,8 @@
 // picture row, each cell's lit sub-pixels chosen by the display mode from the
 // pixel's tone. The redraw cycle calls DrawBand band after band; it reads the
 // view, the picture store, the tone table and the threshold matrices, and
-// writes the band's rows into the active page a byte at a time.
+// draws in the vector form (band_vector.cpp) or in the portable one here,
+// which builds the band's rows from lit patterns per tone.
 #include "render/band_renderer.h"
 
 #include <algorithm>

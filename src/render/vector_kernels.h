@@ -69,7 +69,7 @@ void LookUpTonesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneT
 
 // PICTOGRAM's marks: marks[k] = 255 where tones[k] differs by more than 20
 // from the tone before it (edgeRef before tones[0]), else 0, for k < count
-// rounded up to 16; both buffers that long and 16-aligned. The AVX2 and
+// rounded up to 16; both buffers that long. The AVX2 and
 // AVX-512 forms look the tones of grays up as they go, for k < count
 // rounded up to 32 or 64.
 void MarkEdgesSse2(const uint8_t* tones, int32_t count, uint8_t edgeRef, uint8_t* marks);
