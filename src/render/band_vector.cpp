@@ -151,9 +151,6 @@ void PrepareThresholds(BandVectorState& s, const ThresholdMatrix& m, int32_t w, 
   s.madeFromFold = s.foldCount;
 }
 
-// AVX-512 brings AVX2 along: DITHER takes the AVX2 kernel there.
-bool Avx2Runs() { return RenderPaths.Chosen == RenderPath::Avx2 || RenderPaths.Chosen == RenderPath::Avx512; }
-
 void LookUpTones(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t* tones) {
 #if defined(__x86_64__)
   switch (RenderPaths.Chosen) {
@@ -300,7 +297,8 @@ void DrawLaneDitherPixels(const BandCells& b, const uint8_t* toneTable) {
   ReadToneValues(b.index, b.shown, toneTable, tones);
   uint8_t row[RowBytes];
 #if defined(__x86_64__)
-  if (Avx2Runs()) {
+  // AVX-512 brings AVX2 along: DITHER takes the AVX2 kernel there.
+  if (RenderPaths.Chosen == RenderPath::Avx2 || RenderPaths.Chosen == RenderPath::Avx512) {
     DitherPixelsAvx2(tones, b.shown, start, row);
   } else {
     DitherPixelsSse2(tones, b.shown, start, row);
