@@ -29,18 +29,22 @@ void ReadGrays(uint32_t index, int32_t count, uint8_t* out) {
   }
 }
 
-void ReadTones(uint32_t index, int32_t count, const uint8_t* toneTable, uint8_t* out) {
-  ReadGrays(index, count, out);
-  // Eight grays read by one load and their tones written by one store.
+// Eight grays read by one load and their tones written by one store.
+void LookUpEachTone(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t* out) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     uint64_t eight;
-    std::memcpy(&eight, out + i, sizeof eight);
+    std::memcpy(&eight, grays + i, sizeof eight);
     if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
     uint64_t looked = 0;
     for (int n = 0; n < 8; ++n) looked |= uint64_t{toneTable[(eight >> (8 * n)) & 255]} << (8 * n);
     if constexpr (std::endian::native == std::endian::big) looked = __builtin_bswap64(looked);
     std::memcpy(out + i, &looked, sizeof looked);
   }
-  for (; i < count; ++i) out[i] = toneTable[out[i]];
+  for (; i < count; ++i) out[i] = toneTable[grays[i]];
+}
+
+void ReadTones(uint32_t index, int32_t count, const uint8_t* toneTable, uint8_t* out) {
+  ReadGrays(index, count, out);
+  LookUpEachTone(out, count, toneTable, out);
 }

@@ -51,3 +51,6 @@ int PixelsOf(const BandCells& b);
 void ReadGrays(uint32_t index, int32_t count, uint8_t* out);
 // Their tones through the tone table.
 void ReadTones(uint32_t index, int32_t count, const uint8_t* toneTable, uint8_t* out);
+// out[i] = toneTable[grays[i]] for i < count, one look-up each (out may be
+// grays itself).
+void LookUpEachTone(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t* out);

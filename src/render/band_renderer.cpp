@@ -354,7 +354,7 @@ void DrawLaneCells(const BandCells& b, uint8_t mode, const uint8_t* toneTable, u
     bool anyLight = false;
     DrawLaneThresholdCells(b, *m, toneTable, mode == Normal ? &anyLight : nullptr);
     if (mode == Normal) LightFillIf(anyLight || HiddenCellLight(b, toneTable));
-  } else if (mode == Dither && b.width == 1 && b.height == 1) {
+  } else if (mode == Dither && b.width == 1 && b.height == 1 && LaneDitherRuns()) {
     DrawLaneDitherPixels(b, toneTable);
   } else if (mode == Pictogram) {
     DrawLanePictogramCells(b, static_cast<uint32_t>(View.PicWidth), toneTable, edgeRef);

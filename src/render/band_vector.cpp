@@ -159,7 +159,7 @@ void LookUpTones(const uint8_t* grays, int32_t count, const uint8_t* toneTable, 
     default: break;
   }
 #endif
-  for (int32_t k = 0; k < count; ++k) tones[k] = toneTable[grays[k]];
+  LookUpEachTone(grays, count, toneTable, tones);
 }
 
 // The grays of count pixels from index on, readable to ValueReach past
@@ -291,18 +291,19 @@ void DrawLanePictogramCells(const BandCells& b, uint32_t rowLength, const uint8_
   }
 }
 
+// Note: with SSE2 alone the division of four sub-pixels at a time is no
+// quicker than the portable form's multiply per sub-pixel, which it keeps.
+bool LaneDitherRuns() {
+  return RenderPaths.Chosen == RenderPath::Avx2 || RenderPaths.Chosen == RenderPath::Avx512;
+}
+
 void DrawLaneDitherPixels(const BandCells& b, const uint8_t* toneTable) {
   const uint32_t start = Random.RandomState;
   alignas(64) uint8_t tones[ValueBytes];
   ReadToneValues(b.index, b.shown, toneTable, tones);
   uint8_t row[RowBytes];
 #if defined(__x86_64__)
-  // AVX-512 brings AVX2 along: DITHER takes the AVX2 kernel there.
-  if (RenderPaths.Chosen == RenderPath::Avx2 || RenderPaths.Chosen == RenderPath::Avx512) {
-    DitherPixelsAvx2(tones, b.shown, start, row);
-  } else {
-    DitherPixelsSse2(tones, b.shown, start, row);
-  }
+  DitherPixelsAvx2(tones, b.shown, start, row);
 #endif
   if (b.shown > 0) LightPixelRow(b.y, row, PixelsOf(b));
   // Cells past the screen's edge draw nothing but take their steps.

@@ -2,7 +2,7 @@
 // the threshold modes compare every pixel's stored gray with its sub-pixel's
 // threshold folded through the tone table, a vector of pixels at a time;
 // PICTOGRAM looks its tones up and draws its marks the same way; DITHER at
-// one pixel a cell decides a vector of sub-pixels at a time.
+// one pixel a cell decides a vector of sub-pixels at a time (with AVX2).
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,7 @@ void DrawLaneThresholdCells(const BandCells& b, const ThresholdMatrix& m, const 
 // The edge marks of the shown cells; EdgeRef as the portable form leaves it.
 void DrawLanePictogramCells(const BandCells& b, uint32_t rowLength, const uint8_t* toneTable,
                             uint8_t& edgeRef);
-// DITHER for 1 x 1 cells, the generator moved on by every cell walked.
+// DITHER for 1 x 1 cells where AVX2 runs (AVX-512 brings it along), the
+// generator moved on by every cell walked.
+bool LaneDitherRuns();
 void DrawLaneDitherPixels(const BandCells& b, const uint8_t* toneTable);

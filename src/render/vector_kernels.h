@@ -1,8 +1,8 @@
 // The band renderer's per-pixel work in SSE2, AVX2 and AVX-512: a band's
 // rows lit by comparing each pixel's cell value with its sub-pixel's
 // threshold, 16, 32 or 64 pixels at once; tones looked up 32 or 64 at once;
-// DITHER's sub-pixels decided 4 or 8 at once. Only band_vector.cpp calls
-// these, on x86-64 builds.
+// DITHER's sub-pixels decided 8 at once. Only band_vector.cpp calls these,
+// on x86-64 builds.
 #pragma once
 
 #include <cstdint>
@@ -82,5 +82,4 @@ void MarkEdgesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTab
 // state after k + 1 steps from state and is lit when tone >= (state >> 16)
 // mod (266 - tone). Writes (cells + 7) div 8 bytes of row, cell 0 in bit 7;
 // tones is read in whole eights.
-void DitherPixelsSse2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row);
 void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row);

@@ -119,8 +119,11 @@ void MarkEdgesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable
   MarkEdgesWith<Avx2Lanes>(ToneParts(toneTable), grays, count, edgeRef, marks);
 }
 
-// As DitherPixelsSse2 (its Note says why the float remainder is exact),
-// all eight lanes in one register.
+// Lit when tone >= (state >> 16) mod (266 - tone), eight lanes at once.
+// Note: the remainder comes from a float division, exact here: the high half
+// is below 2^16 and the divisor 11..266, so the quotient is never within
+// 1 / 266 of the next whole number while its rounding error stays below
+// 2^-11, and the product and difference are whole numbers below 2^24.
 void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row) {
   const DitherEights d = DitherEightsFrom(state);
   __m256i states = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.states));

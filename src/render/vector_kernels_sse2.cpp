@@ -1,6 +1,6 @@
 // The band renderer's vector work in SSE2, which every x86-64 has: 16
-// positions to a compare, DITHER four sub-pixels to a division. Without a
-// byte shuffle, cells are spread over their pixels by plain stores.
+// positions to a compare. Without a byte shuffle, cells are spread over
+// their pixels by plain stores, and PICTOGRAM's tones are looked up first.
 #include "render/vector_kernels.h"
 
 #if defined(__x86_64__)
@@ -9,8 +9,6 @@
 
 #include <cstring>
 
-#include "render/dither_rule.h"
-#include "render/random_below.h"
 #include "render/vector_rows.h"
 #include "render/vector_tones.h"
 
@@ -67,27 +65,6 @@ void SpreadCells(const uint8_t* values, int32_t width, int32_t pixels, uint8_t* 
   }
 }
 
-// a * b in each 32-bit lane, the low half of the product.
-__m128i MulLow32(__m128i a, __m128i b) {
-  const __m128i even = _mm_mul_epu32(a, b);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
-}
-
-// Lit when tone >= (state >> 16) mod (266 - tone), four lanes, each bit of
-// the result one lane.
-// Note: the remainder comes from a float division, exact here: the high half
-// is below 2^16 and the divisor 11..266, so the quotient is never within
-// 1 / 266 of the next whole number while its rounding error stays below
-// 2^-11, and the product and difference are whole numbers below 2^24.
-unsigned DitherLit(__m128i states, __m128 tones) {
-  const __m128 high = _mm_cvtepi32_ps(_mm_srli_epi32(states, 16));
-  const __m128 divisor = _mm_sub_ps(_mm_set1_ps(float{DitherSpan}), tones);
-  const __m128 quotient = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(high, divisor)));
-  const __m128 remainder = _mm_sub_ps(high, _mm_mul_ps(quotient, divisor));
-  return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(remainder, tones)));
-}
-
 }  // namespace
 
 // Wider cells are spread over their pixels first, by plain stores.
@@ -110,24 +87,6 @@ struct ToneValues {
 
 void MarkEdgesSse2(const uint8_t* tones, int32_t count, uint8_t edgeRef, uint8_t* marks) {
   MarkEdgesWith<Sse2Lanes>(ToneValues{}, tones, count, edgeRef, marks);
-}
-
-// Lanes 0..3 of the eight (cells 7..4) in `later`, lanes 4..7 in `earlier`.
-void DitherPixelsSse2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row) {
-  const DitherEights d = DitherEightsFrom(state);
-  __m128i later = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.states));
-  __m128i earlier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.states + 4));
-  const __m128i multiplier = _mm_set1_epi32(static_cast<int>(d.eight.Multiplier));
-  const __m128i increment = _mm_set1_epi32(static_cast<int>(d.eight.Increment));
-  const __m128i zero = _mm_setzero_si128();
-  for (int32_t k = 0; k < cells; k += 8) {
-    const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(EightTonesByLane(tones + k))), zero);
-    const unsigned bits = DitherLit(later, _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero))) |
-                          DitherLit(earlier, _mm_cvtepi32_ps(_mm_unpackhi_epi16(wide, zero))) << 4;
-    row[k / 8] = static_cast<uint8_t>(bits);
-    later = _mm_add_epi32(MulLow32(later, multiplier), increment);
-    earlier = _mm_add_epi32(MulLow32(earlier, multiplier), increment);
-  }
 }
 
 #endif
