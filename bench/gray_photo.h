@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "loading/picture_store.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
+#include "render/render_path.h"
 #include "render/status_line.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
@@ -66,11 +70,28 @@ inline void FillStore() {
   }
 }
 
+// The renderer's form that DUOSCOPE_RENDER_PATH names (portable, sse2, avx2,
+// avx512), or the fastest the processor runs; a form it cannot run ends the
+// program.
+inline void ChooseBenchRenderPath() {
+  const char* name = std::getenv("DUOSCOPE_RENDER_PATH");
+  if (name == nullptr) return;
+  const std::pair<std::string_view, RenderPath> names[] = {{"portable", RenderPath::Portable},
+                                                           {"sse2", RenderPath::Sse2},
+                                                           {"avx2", RenderPath::Avx2},
+                                                           {"avx512", RenderPath::Avx512}};
+  for (const auto& [text, path] : names)
+    if (text == name && ChooseRenderPath(path)) return;
+  std::fprintf(stderr, "DUOSCOPE_RENDER_PATH=%s: not a form this processor runs\n", name);
+  std::exit(1);
+}
+
 // Everything back to power-on, the picture straight into the store (as if
 // loaded, without the file), graphics on with clipping off as while viewing,
 // and the view set up as a redraw from the top sets it.
 inline void SetUpView(uint8_t mode, int32_t cellWidth, int32_t cellHeight) {
   ResetAllState();
+  ChooseBenchRenderPath();
   ResetPool();
   Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
   Shell.ShortName = "photo.gif";

@@ -1,8 +1,9 @@
 // The redraw benchmark: a 640 x 480 photo-like gray picture put straight into
 // the store is drawn over the whole picture area, band 0 to LastBand as the
 // redraw cycle draws it, on the in-memory screen, in each of the eight display
-// modes at three cell sizes. Beside it the clearing of the same area, the floor
-// any redraw pays. Rates are screen pixels (720 x StatusTop) per second.
+// modes at three cell sizes. Beside it the clearing of the same area, which
+// every redraw pays, and a memset of the page, the floor each figure is set
+// against. Rates are screen pixels (720 x StatusTop) per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "gray_photo.h"
 #include "median_reporter.h"
+#include "page_floor.h"
 #include "loading/picture_store.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
@@ -68,8 +70,8 @@ void Redraw(benchmark::State& state, uint8_t mode, const CellSize* cell) {
   state.counters["pixels"] = benchmark::Counter(AreaPixels(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The clearing of the same area: what ClearAndRedraw does first, and the
-// least a redraw costs, since every band clears its strip.
+// The clearing of the same area: what ClearAndRedraw does first, and what
+// every redraw pays, since every band clears its strip.
 void Clear(benchmark::State& state) {
   SetUpView(Halftone, CellSizes[1]);
   for (auto _ : state) {
@@ -85,11 +87,16 @@ std::string RedrawName(uint8_t mode, const CellSize& cell) {
 }
 
 void PrintTable(const MedianReporter& reporter) {
+  const auto floor = reporter.timings.find(FloorName);
+  if (floor == reporter.timings.end() || floor->second.seconds <= 0) return;
+  const double floorSeconds = floor->second.seconds;
+  std::printf("\nMemset of the page (the floor): %.3f us\n", floorSeconds * 1e6);
   const auto clear = reporter.timings.find("clear");
-  if (clear == reporter.timings.end() || clear->second.seconds <= 0) return;
-  std::printf("\nClear of the picture area: %.1f us\n\n", clear->second.seconds * 1e6);
-  std::printf("| Mode |");
-  for (const CellSize& cell : CellSizes) std::printf(" %s us | %s / clear |", cell.name, cell.name);
+  if (clear != reporter.timings.end())
+    std::printf("Clear of the picture area: %.3f us, %.2f x the floor\n", clear->second.seconds * 1e6,
+                clear->second.seconds / floorSeconds);
+  std::printf("\n| Mode |");
+  for (const CellSize& cell : CellSizes) std::printf(" %s us | %s / floor |", cell.name, cell.name);
   std::printf("\n|---|");
   for (size_t i = 0; i < std::size(CellSizes); ++i) std::printf("---:|---:|");
   std::printf("\n");
@@ -101,7 +108,7 @@ void PrintTable(const MedianReporter& reporter) {
         std::printf(" - | - |");
       } else {
         const double us = it->second.seconds * 1e6;
-        std::printf(us < 100 ? " %.1f | %.1f |" : " %.0f | %.1f |", us, it->second.seconds / clear->second.seconds);
+        std::printf(us < 100 ? " %.1f | %.1f |" : " %.0f | %.1f |", us, it->second.seconds / floorSeconds);
       }
     }
     std::printf("\n");
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Photo = MakeGrayPhoto();
+  benchmark::RegisterBenchmark(FloorName, MemsetPage)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("clear", Clear)->Unit(benchmark::kMicrosecond);
   for (uint8_t mode = Sparse; mode <= Pictogram; ++mode)
     for (const CellSize& cell : CellSizes)

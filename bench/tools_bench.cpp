@@ -1,7 +1,8 @@
 // The tools benchmark: the picture tools on a 640 x 480 photo-like gray
 // picture put straight into the store, on the in-memory screen. A single
 // scroll step (the picture area moved through SaveBuffer) beside a full
-// redraw of the same area in HALFTONE at 3 x 2 and beside clearing it; the
+// redraw of the same area in HALFTONE at 3 x 2, beside clearing it and beside
+// a memset of the page, the floor the times are set against; the
 // histogram (G) in counted pixels per second; reduce (R) and mirror (F) in
 // held pixels per second.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 
 #include "gray_photo.h"
 #include "median_reporter.h"
+#include "page_floor.h"
 #include "loading/picture_store.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
@@ -85,8 +87,7 @@ void ScrollStep(benchmark::State& state) {
   CountPixels(state, AreaPixels());
 }
 
-// The clearing of the picture area, as in the redraw benchmark: the floor a
-// scroll step is measured against in the same run.
+// The clearing of the picture area, as in the redraw benchmark.
 void Clear(benchmark::State& state) {
   SetUpView(Halftone, 3, 2);
   for (auto _ : state) {
@@ -167,6 +168,7 @@ struct TableRow {
 };
 
 constexpr TableRow TableRows[] = {
+    {FloorName, "Memset of the page (the floor)", "screen px"},
     {"clear", "Clear of the picture area (Bar)", "screen px"},
     {"redraw/HALFTONE/3x2", "Redraw, HALFTONE 3 x 2", "screen px"},
     {"scroll/step", "Scroll step (Down, with status line)", "screen px"},
@@ -178,13 +180,15 @@ constexpr TableRow TableRows[] = {
 };
 
 void PrintTable(const MedianReporter& reporter) {
-  std::printf("\n| Operation | Time us | Pixels | Mpx/s | Counted as |\n|---|---:|---:|---:|---|\n");
+  const auto floor = reporter.timings.find(FloorName);
+  const double floorSeconds = floor == reporter.timings.end() ? 0 : floor->second.seconds;
+  std::printf("\n| Operation | Time us | / floor | Pixels | Mpx/s | Counted as |\n|---|---:|---:|---:|---:|---|\n");
   for (const TableRow& row : TableRows) {
     const auto it = reporter.timings.find(row.name);
     if (it == reporter.timings.end()) continue;
     const Timing& t = it->second;
-    std::printf("| %s | %.1f | %.0f | %.1f | %s |\n", row.what, t.seconds * 1e6, t.pixels,
-                t.rate / 1e6, row.unit);
+    std::printf("| %s | %.2f | %.1f | %.0f | %.1f | %s |\n", row.what, t.seconds * 1e6,
+                floorSeconds > 0 ? t.seconds / floorSeconds : 0.0, t.pixels, t.rate / 1e6, row.unit);
   }
   const auto redraw = reporter.timings.find("redraw/HALFTONE/3x2");
   const auto step = reporter.timings.find("scroll/step");
@@ -192,9 +196,8 @@ void PrintTable(const MedianReporter& reporter) {
     std::printf("\nRedraw / scroll step: %.1f (the step saves %.0f%% of a HALFTONE 3 x 2 redraw)\n",
                 redraw->second.seconds / step->second.seconds,
                 100 * (1 - step->second.seconds / redraw->second.seconds));
-  const auto clear = reporter.timings.find("clear");
-  if (clear != reporter.timings.end() && step != reporter.timings.end() && clear->second.seconds > 0)
-    std::printf("Scroll step / clear: %.2f\n", step->second.seconds / clear->second.seconds);
+  if (step != reporter.timings.end() && floorSeconds > 0)
+    std::printf("Scroll step / floor: %.2f\n", step->second.seconds / floorSeconds);
 }
 
 }  // namespace
@@ -203,6 +206,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Photo = MakeGrayPhoto();
+  benchmark::RegisterBenchmark(FloorName, MemsetPage)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("clear", Clear)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("redraw/HALFTONE/3x2", RedrawHalftone)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("scroll/step", ScrollStep)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,8 @@
 // sub-pixel, as the renderer was first written. Both run on the same state
 // (pages filled with noise, store, tones, matrices, generator, EdgeRef), and
 // both pages, the generator, the renderer's fields, PixelIndex and the fill
-// style must come out the same after every band. Also DITHER's rule as the
+// style must come out the same after every band, in each form the renderer
+// takes on this processor (portable, SSE2, AVX2, AVX-512). Also DITHER's rule as the
 // renderer evaluates it, for every tone and state.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "render/dither_rule.h"
 #include "render/random_below.h"
 #include "render/real6.h"
+#include "render/render_path.h"
 #include "render/status_line.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
@@ -223,6 +225,14 @@ void ScrambledMatrices(uint32_t seed) {
     }
 }
 
+// Every form of the renderer this processor runs.
+std::vector<RenderPath> PathsThatRun() {
+  std::vector<RenderPath> paths;
+  for (RenderPath path : {RenderPath::Portable, RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512})
+    if (RenderPathRuns(path)) paths.push_back(path);
+  return paths;
+}
+
 constexpr uint8_t UnknownMode = 8;
 constexpr uint8_t AllModes[] = {Sparse,  Normal,  Dither,    Halftone, OldHt,
                                 RandomHt, Slanted, Pictogram, UnknownMode};
@@ -252,9 +262,10 @@ struct RenderCase {
 uint8_t OtherMode(uint8_t mode) { return static_cast<uint8_t>((mode + 5) % 9); }
 
 // Everything a redraw from the top sets up, and the generator and EdgeRef at
-// points of their own.
-void SetUpCase(const RenderCase& c, uint8_t mode) {
+// points of their own; the renderer drawing in the given form.
+void SetUpCase(const RenderCase& c, uint8_t mode, RenderPath path) {
   ResetAllState();
+  ASSERT_TRUE(ChooseRenderPath(path));
   ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
   InitGraph();
   FillPicture(c.picWidth, c.picHeight, c.lightColumn);
@@ -302,8 +313,8 @@ void SwitchMode(const RenderCase& c, uint8_t mode) {
 
 // The case drawn band by band, each band by both renderers from the same
 // state; fails at the first band where they differ.
-void ExpectSameBands(const RenderCase& c, uint8_t mode) {
-  SetUpCase(c, mode);
+void ExpectSameBands(const RenderCase& c, uint8_t mode, RenderPath path) {
+  SetUpCase(c, mode, path);
   for (View.Band = c.firstBand; View.Band <= View.LastBand; ++View.Band) {
     if (View.Band == c.switchAtBand) SwitchMode(c, mode);
     const Outcome before = Capture();
@@ -312,8 +323,8 @@ void ExpectSameBands(const RenderCase& c, uint8_t mode) {
     Restore(before);
     PlainDrawBand();
     const std::string differences = Differences(fast, Capture());
-    ASSERT_EQ(differences, "") << c.name << ", " << ModeName(View.DisplayMode) << ", band "
-                               << View.Band;
+    ASSERT_EQ(differences, "") << c.name << ", " << ModeName(View.DisplayMode) << ", "
+                               << RenderPathName(path) << ", band " << View.Band;
   }
 }
 
@@ -355,6 +366,11 @@ TEST(BandRendererModel, EveryModeMatchesThePlainRendererBandByBand) {
        .brightness = 40, .contrastNum = 5, .contrastDen = 2, .inverse = true},
       {.name = "2x5 darker, less contrast", .w = 2, .h = 5, .brightness = 248, .contrastNum = 1,
        .contrastDen = 5},
+      {.name = "3x2 the store holds the first 23 rows", .rowsHeld = 23},
+      {.name = "1x1 the store holds the first 9 rows, scrolled", .picWidth = 331, .w = 1, .h = 1,
+       .colOffset = 3, .rowOffset = 4, .rowsHeld = 9},
+      {.name = "16x16 scrolled right, inverse", .picWidth = 101, .w = 16, .h = 16, .colOffset = 7,
+       .inverse = true},
       {.name = "4x4 tones in no order", .w = 4, .h = 4, .shuffledTones = true},
       {.name = "1x3 tones in no order", .w = 1, .h = 3, .shuffledTones = true},
       {.name = "6x5 matrix entries 0 to 300", .w = 6, .h = 5, .scrambledMatrices = true},
@@ -383,8 +399,36 @@ TEST(BandRendererModel, EveryModeMatchesThePlainRendererBandByBand) {
       {.name = "1x1 viewport moved and clipping", .picWidth = 731, .w = 1, .h = 1,
        .viewport = true},
   };
-  for (const RenderCase& c : cases)
-    for (uint8_t mode : AllModes) ExpectSameBands(c, mode);
+  for (RenderPath path : PathsThatRun())
+    for (const RenderCase& c : cases)
+      for (uint8_t mode : AllModes) ExpectSameBands(c, mode, path);
+}
+
+// The tones at the ends of what the keys reach (Brightness 0 and 248,
+// Contrast about 0.09 and 9.9, Inverse off and on) and the defaults, in every mode at cell sizes from 1 x 1 to 16 x 16, on a picture
+// of odd width scrolled right by an odd number of columns, part of it held.
+TEST(BandRendererModel, TheTonesTheKeysReachMatchThePlainRenderer) {
+  struct ToneSetting {
+    int16_t brightness;
+    int64_t contrastNum, contrastDen;
+  };
+  const ToneSetting tones[] = {{144, 121, 100}, {0, 99, 10}, {248, 99, 10}, {0, 1, 11}, {248, 1, 11}, {8, 3, 2}};
+  const int32_t sizes[][2] = {{1, 1}, {3, 2}, {16, 16}, {5, 3}, {1, 7}, {9, 1}};
+  for (RenderPath path : PathsThatRun())
+    for (const ToneSetting& t : tones)
+      for (bool inverse : {false, true})
+        for (const auto& size : sizes)
+          for (uint8_t mode : AllModes) {
+            const RenderCase c{.name = "tone", .picWidth = 247, .picHeight = 9, .w = size[0],
+                               .h = size[1], .colOffset = 5, .brightness = t.brightness,
+                               .contrastNum = t.contrastNum, .contrastDen = t.contrastDen,
+                               .inverse = inverse, .rowsHeld = 7};
+            SCOPED_TRACE("brightness " + std::to_string(t.brightness) + ", contrast " +
+                         std::to_string(t.contrastNum) + "/" + std::to_string(t.contrastDen) +
+                         (inverse ? ", inverse" : "") + ", " + std::to_string(size[0]) + "x" +
+                         std::to_string(size[1]));
+            ExpectSameBands(c, mode, path);
+          }
 }
 
 // Whole redraws of every mode at every cell size, 1..16 across and down, on
@@ -400,6 +444,7 @@ TEST(BandRendererModel, EveryCellSizeMatchesThePlainRendererOverARedraw) {
       {19, 13, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
       {731, 5, {1, 2, 5}},
   };
+  for (RenderPath path : PathsThatRun())
   for (const Sweep& s : sweeps)
     for (uint8_t mode : AllModes)
       for (int32_t w = 1; w <= 16; ++w)
@@ -407,7 +452,7 @@ TEST(BandRendererModel, EveryCellSizeMatchesThePlainRendererOverARedraw) {
           RenderCase c{.name = "sweep", .picWidth = s.picWidth, .picHeight = s.picHeight,
                        .w = w, .h = h, .colOffset = 1};
           std::vector<Outcome> bands;
-          SetUpCase(c, mode);
+          SetUpCase(c, mode, path);
           const Outcome start = Capture();
           for (View.Band = 0; View.Band <= View.LastBand; ++View.Band) {
             DrawBand();
@@ -419,8 +464,8 @@ TEST(BandRendererModel, EveryCellSizeMatchesThePlainRendererOverARedraw) {
             const Outcome& fast = bands[static_cast<size_t>(View.Band)];
             const std::string differences = Differences(fast, Capture(View.Band == View.LastBand));
             ASSERT_EQ(differences, "") << ModeName(mode) << " " << w << "x" << h << " on "
-                                       << s.picWidth << "x" << s.picHeight << ", band "
-                                       << View.Band;
+                                       << s.picWidth << "x" << s.picHeight << ", "
+                                       << RenderPathName(path) << ", band " << View.Band;
           }
         }
 }

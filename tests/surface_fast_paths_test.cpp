@@ -1,8 +1,10 @@
 // The surface's quick ways against their plain forms, on both pages over
 // scrambled content, off every edge of the screen and of a viewport, with
 // clipping on and off: PutLightPixels (the live preview's row of dots at
-// once) against PutPixel for each gray of 128 or more, and straight lines
-// (the progress marks, the preview's frame) against PutPixel along them.
+// once) against PutPixel for each gray of 128 or more, straight lines (the
+// progress marks, the preview's frame) against PutPixel along them, and
+// bars of whole rows (each band's clearing) against the fill pixel by pixel.
+// Also which rows the band renderer may draw into itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +154,81 @@ TEST(StraightLineTest, LinesAlongARowOrColumnLightWhatPutPixelWould) {
           }
         }
   }
+}
+
+// A bar across whole rows in each fill, pixel by pixel: the pixels of the
+// bar inside the clip take the fill's bit, the hatch laid on the screen.
+TEST(WholeRowBarTest, FillsWhatThePixelByPixelFillWould) {
+  ResetHeadlessBackend({}, ".", false, false);
+  struct Fill {
+    int16_t pattern, colour;
+  };
+  const Fill fills[] = {{SolidFill, 0}, {SolidFill, 1}, {LightSlashFill, 1}, {LightSlashFill, 0}, {0, 1}};
+  const ViewSettings views[] = {{}, {0, 0, 719, 347, false}, {101, 40, 333, 200, true}, {5, 3, 690, 301, false}};
+  const int rowRanges[][2] = {{0, 0}, {17, 18}, {0, 347}, {-5, 3}, {340, 360}, {200, 100}};
+  const std::vector<uint8_t> scrambled = Scrambled();
+  InitGraph();
+  for (const Fill& f : fills)
+    for (const ViewSettings& v : views)
+      for (const auto& rows : rowRanges) {
+        SCOPED_TRACE("fill " + std::to_string(f.pattern) + "/" + std::to_string(f.colour) + ", viewport " +
+                     std::to_string(v.left) + "," + std::to_string(v.top) + (v.clip ? " clipped" : "") +
+                     ", rows " + std::to_string(rows[0]) + ".." + std::to_string(rows[1]));
+        SetActivePage(1);
+        SetViewPort(v.left, v.top, v.right, v.bottom, v.clip);
+        SetFillStyle(f.pattern, f.colour);
+        std::memcpy(Surface.pages, scrambled.data(), scrambled.size());
+        const ViewSettings clip = v.clip ? v : ViewSettings{};
+        for (int y = std::min(rows[0], rows[1]) + v.top; y <= std::max(rows[0], rows[1]) + v.top; ++y)
+          for (int x = v.left; x <= ScreenWidth - 1 + v.left; ++x) {
+            if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) continue;
+            const uint8_t tile = static_cast<uint8_t>(0x01 << (y & 7));
+            const bool lit = f.colour != 0 && f.pattern != 0 &&
+                             (f.pattern != LightSlashFill || (tile & (0x80 >> (x & 7))) != 0);
+            uint8_t& byte = Surface.pages[1][y][x >> 3];
+            byte = static_cast<uint8_t>(lit ? byte | (0x80 >> (x & 7)) : byte & ~(0x80 >> (x & 7)));
+          }
+        const std::vector<uint8_t> want = Pages();
+        std::memcpy(Surface.pages, scrambled.data(), scrambled.size());
+        Bar(0, rows[0], ScreenWidth - 1, rows[1]);
+        ASSERT_EQ(FirstDifference(Pages(), want), "");
+      }
+}
+
+// The band renderer writes rows itself only where LightPixelRow would land
+// on those very rows from x = 0 without clipping anything the screen holds.
+TEST(DirectPageRowsTest, OnlyWhereDrawingLandsOnTheScreenAsItIs) {
+  ResetHeadlessBackend({}, ".", false, false);
+  struct Case {
+    const char* name;
+    ViewSettings view;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"the whole screen, clipped to it", {}, true},
+      {"clipping off", {0, 0, 719, 347, false}, true},
+      {"clipping off, a smaller viewport at the corner", {0, 0, 300, 200, false}, true},
+      {"clipped to a smaller viewport at the corner", {0, 0, 300, 200, true}, false},
+      {"a viewport moved right", {8, 0, 719, 347, false}, false},
+      {"a viewport moved down", {0, 1, 719, 347, false}, false},
+  };
+  InitGraph();
+  for (const Case& c : cases)
+    for (int16_t page : {0, 1}) {
+      SetActivePage(page);
+      SetViewPort(c.view.left, c.view.top, c.view.right, c.view.bottom, c.view.clip);
+      // Rows -2 .. 1 and 346 .. 349: off the screen at both ends.
+      for (int y : {-2, 346}) {
+        uint8_t* rows[4];
+        ASSERT_EQ(DirectPageRows(y, 4, rows), c.direct) << c.name;
+        if (!c.direct) continue;
+        for (int j = 0; j < 4; ++j) {
+          const bool onScreen = y + j >= 0 && y + j < ScreenHeight;
+          EXPECT_EQ(rows[j], onScreen ? Surface.pages[page][y + j] : nullptr)
+              << c.name << ", page " << page << ", row " << y + j;
+        }
+      }
+    }
 }
 
 }  // namespace

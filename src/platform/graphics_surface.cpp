@@ -265,6 +265,13 @@ void Bar(int x1, int y1, int x2, int y2) {
   const int64_t bottom = std::min<int64_t>(int64_t{std::max(y1, y2)} + s.view.top, c.bottom);
   if (left > right || top > bottom) return;
   PageRows& rows = ActiveRows(s);
+  // Whole rows of one byte (every fill but the hatch) lie back to back in the
+  // page: one memset, as each band's clearing is.
+  const bool sameEveryRow = s.fillColour == 0 || s.fillPattern != LightSlashFill;
+  if (left == 0 && right == ScreenWidth - 1 && sameEveryRow) {
+    std::memset(rows[top], FillByte(s, top), static_cast<size_t>(bottom - top + 1) * PageRowBytes);
+    return;
+  }
   for (int64_t y = top; y <= bottom; ++y) FillSpan(rows[y], left, right, FillByte(s, y));
 }
 
@@ -353,6 +360,20 @@ void LightPixelRow(int y, const uint8_t* bits, int widthPx) {
       row[at + 1] = static_cast<uint8_t>(row[at + 1] | (v << (8 - shift)));
     }
   }
+}
+
+bool DirectPageRows(int y, int count, uint8_t** rows) {
+  SurfaceState& s = Surface;
+  const ViewSettings whole{};
+  const bool plain = s.view.left == 0 && s.view.top == 0 &&
+                     (!s.view.clip || (s.view.right == whole.right && s.view.bottom == whole.bottom));
+  if (!plain) return false;
+  PageRows& page = ActiveRows(s);
+  for (int j = 0; j < count; ++j) {
+    const int64_t row = int64_t{y} + j;
+    rows[j] = row >= 0 && row < ScreenHeight ? page[row] : nullptr;
+  }
+  return true;
 }
 
 namespace {

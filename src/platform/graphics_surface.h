@@ -1,6 +1,7 @@
 // The software graphics surface: two in-memory pages of 720 x 348 one-bit
 // pixels and the drawing state of the graphics kernel. Backends and snapshots
-// read the pages directly; the system draws only through platform.h.
+// read the pages directly; the system draws through platform.h, and the band
+// renderer through the row operations below.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +31,9 @@ bool PixelLit(int page, int x, int y);  // false outside the screen
 // bit is set in bits (x = 0 in bit 7 of bits[0]), as PutPixel(x, y, 1) would
 // one by one: through the viewport, points outside it or the screen dropped.
 void LightPixelRow(int y, const uint8_t* bits, int widthPx);
+// Rows y .. y + count - 1 of the active page (PageRowBytes bytes each), for
+// drawing that lights pixels there itself, as LightPixelRow would: false
+// unless drawing lands on the screen as it is (the viewport at the screen's
+// corner, clipping to no less than the screen, as while viewing); rows off
+// the screen are null.
+bool DirectPageRows(int y, int count, uint8_t** rows);

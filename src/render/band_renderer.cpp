@@ -2,7 +2,8 @@
 // picture row, each cell's lit sub-pixels chosen by the display mode from the
 // pixel's tone. The redraw cycle calls DrawBand band after band; it reads the
 // view, the picture store, the tone table and the threshold matrices, and
-// writes the band's rows into the active page a byte at a time.
+// draws in the vector form (band_vector.cpp) or in the portable one here,
+// which builds the band's rows from lit patterns per tone.
 #include "render/band_renderer.h"
 
 #include <algorithm>
@@ -14,8 +15,11 @@
 #include "loading/picture_store.h"
 #include "platform/graphics_surface.h"
 #include "platform/platform.h"
+#include "render/band_cells.h"
+#include "render/band_vector.h"
 #include "render/dither_rule.h"
 #include "render/random_below.h"
+#include "render/render_path.h"
 #include "render/threshold_matrices.h"
 #include "render/tone_curve.h"
 #include "shell/view_state.h"
@@ -26,16 +30,6 @@ namespace {
 
 constexpr int16_t Lit = 1;
 constexpr int16_t Black = 0;
-constexpr uint16_t LightTone = 128;  // SPARSE and NORMAL light a cell from here
-constexpr int EdgeStep = 20;         // PICTOGRAM marks a change of more than this
-constexpr uint16_t NeverLit = 256;   // a threshold no tone reaches
-
-// A row of a band as bits from x = 0, bit 7 leftmost: room for the last cell
-// to reach 15 pixels past the screen, and for a 4-byte store beyond that.
-constexpr int RowBytes = (ScreenWidth + MatrixSide) / 8 + 8;
-// Cells that begin on the screen: at most one per column.
-constexpr int MaxShownCells = ScreenWidth;
-
 // The lit pattern of every cell row at every tone, for the thresholds of one
 // cell size: bit (width - 1 - i) of rows[j][t] is sub-pixel (i, j), lit when
 // its threshold is at most t. Built from the band's thresholds whenever they
@@ -49,19 +43,6 @@ struct CellPatternsState {
 };
 
 CellPatternsState Patterns;
-
-constexpr ThresholdMatrix UniformThresholds(uint16_t topLeft, uint16_t others) {
-  ThresholdMatrix m;
-  for (uint16_t& e : m.entries) e = others;
-  m.entries[0] = topLeft;
-  return m;
-}
-
-// SPARSE lights a cell's top-left sub-pixel from tone 128, NORMAL all of them.
-// PICTOGRAM draws its edge marks as tones 255 and 0 through SPARSE's.
-constexpr ThresholdMatrix SparseThresholds = UniformThresholds(LightTone, NeverLit);
-constexpr ThresholdMatrix NormalThresholds = UniformThresholds(LightTone, LightTone);
-constexpr uint8_t EdgeMark = 255;
 
 // The whole matrix is compared, one block of memory: a change outside the
 // corner only costs a rebuild.
@@ -88,48 +69,6 @@ void BuildPatterns(CellPatternsState& p, const ThresholdMatrix& m, int32_t w, in
     for (int t = 1; t < 256; ++t) row[t] |= row[t - 1];
     p.rowLights[j] = row[255] != 0;
     p.sameAsAbove[j] = j > 0 && std::equal(row, row + 256, p.rows[j - 1]);
-  }
-}
-
-// The cells of one band, as the cell loop walks them: cell k (from 0) lies at
-// x = (k + 1) * width - 1 and shows pixel index + k.
-struct BandCells {
-  int16_t y = 0;        // BandY
-  int32_t width = 1, height = 1;
-  uint32_t index = 0;   // PixelIndex of the first cell
-  int32_t count = 0;    // cells walked
-  int32_t shown = 0;    // the first cells, those that begin on the screen
-};
-
-// Tones of count cells from index on, a page of the store at a time.
-// Note: the rule is ReadGray's, whole runs at once: a page past LastPage, or
-// one the store does not hold, reads 0; the 32-bit index wraps.
-void ReadTones(uint32_t index, int32_t count, const uint8_t* tones, uint8_t* out) {
-  while (count > 0) {
-    const uint32_t page = index >> 8, offset = index & 255;
-    const int32_t run = std::min<int32_t>(count, PageSize - static_cast<int32_t>(offset));
-    const uint8_t* bytes =
-        static_cast<int32_t>(page) <= Store.LastPage ? Store.PageTable[page] : nullptr;
-    if (bytes == nullptr) {
-      std::fill(out, out + run, tones[0]);
-    } else {
-      // Eight grays read by one load and their tones written by one store.
-      const uint8_t* grays = bytes + offset;
-      int32_t i = 0;
-      for (; i + 8 <= run; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, grays + i, sizeof eight);
-        if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
-        uint64_t looked = 0;
-        for (int n = 0; n < 8; ++n) looked |= uint64_t{tones[(eight >> (8 * n)) & 255]} << (8 * n);
-        if constexpr (std::endian::native == std::endian::big) looked = __builtin_bswap64(looked);
-        std::memcpy(out + i, &looked, sizeof looked);
-      }
-      for (; i < run; ++i) out[i] = tones[grays[i]];
-    }
-    out += run;
-    index += static_cast<uint32_t>(run);
-    count -= run;
   }
 }
 
@@ -165,12 +104,6 @@ RowWriter StartRow(uint8_t* row, int32_t width) {
   r.at = row;
   r.count = width - 1;
   return r;
-}
-
-// Pixels from x = 0 to the right edge of the last shown cell, at most the
-// screen's width.
-int PixelsOf(const BandCells& b) {
-  return static_cast<int>(std::min<int64_t>(int64_t{b.shown + 1} * b.width - 1, ScreenWidth));
 }
 
 // One row of the cells' patterns: at CellWidth 1 each tone is compared with
@@ -233,15 +166,12 @@ void DrawThresholdCells(const BandCells& b, const ThresholdMatrix& m, const Cell
   DrawPatternRows(b, cells.tones);
 }
 
-// NORMAL sets the fill colour for every light cell, also one past the
-// screen's edge; it stays lit until the next band's clearing.
-void DrawNormalCells(const BandCells& b, const CellTones& cells, const uint8_t* toneTable) {
-  DrawThresholdCells(b, NormalThresholds, cells);
-  bool light = std::any_of(cells.tones, cells.tones + b.shown,
-                           [](uint8_t t) { return t >= LightTone; });
-  for (int32_t k = b.shown; k < b.count && !light; ++k)
-    light = toneTable[ReadGray(b.index + static_cast<uint32_t>(k))] >= LightTone;
-  if (light) SetFillStyle(SolidFill, Lit);
+// Whether a cell past the screen's edge is light: NORMAL sets the fill
+// colour for those too.
+bool HiddenCellLight(const BandCells& b, const uint8_t* toneTable) {
+  for (int32_t k = b.shown; k < b.count; ++k)
+    if (toneTable[ReadGray(b.index + static_cast<uint32_t>(k))] >= LightTone) return true;
+  return false;
 }
 
 // The below-tone of each cell against the one before it (EdgeRef for the
@@ -377,6 +307,62 @@ void DrawDitherCells(const BandCells& b, const CellTones& cells) {
 
 bool CellSizeDrawable(int32_t side) { return side >= 1 && side <= MatrixSide; }
 
+// The thresholds of the modes that compare each sub-pixel with one: SPARSE,
+// NORMAL and the four halftone modes.
+const ThresholdMatrix* ThresholdsOf(uint8_t mode) {
+  switch (mode) {
+    case Sparse: return &SparseThresholds;
+    case Normal: return &NormalThresholds;
+    case Halftone: return &Matrices.HalftoneMatrix;
+    case OldHt: return &Matrices.OldHtMatrix;
+    case RandomHt: return &Matrices.RandomHtMatrix;
+    case Slanted: return &Matrices.SlantedMatrix;
+    default: return nullptr;
+  }
+}
+
+// NORMAL leaves the fill colour lit after a band with a light cell, also one
+// past the screen's edge; it stays lit until the next band's clearing.
+void LightFillIf(bool light) {
+  if (light) SetFillStyle(SolidFill, Lit);
+}
+
+// Note: a mode number outside 0..7 draws no dots, but its cells are still
+// walked, as every mode reads its tones.
+void DrawPortableCells(const BandCells& b, uint8_t mode, const uint8_t* toneTable, uint8_t& edgeRef) {
+  CellTones cells;
+  if (const ThresholdMatrix* m = ThresholdsOf(mode)) {
+    ReadShownTones(b, toneTable, cells);
+    DrawThresholdCells(b, *m, cells);
+    if (mode == Normal) {
+      LightFillIf(std::any_of(cells.tones, cells.tones + b.shown,
+                              [](uint8_t t) { return t >= LightTone; }) ||
+                  HiddenCellLight(b, toneTable));
+    }
+  } else if (mode == Dither) {
+    ReadShownTones(b, toneTable, cells);
+    DrawDitherCells(b, cells);
+  } else if (mode == Pictogram) {
+    DrawPictogramCells(b, static_cast<uint32_t>(View.PicWidth), toneTable, edgeRef);
+  }
+}
+
+// The same through the vector form; DITHER's larger cells keep the portable
+// form, which steps through each cell's sub-pixels in the generator's order.
+void DrawLaneCells(const BandCells& b, uint8_t mode, const uint8_t* toneTable, uint8_t& edgeRef) {
+  if (const ThresholdMatrix* m = ThresholdsOf(mode)) {
+    bool anyLight = false;
+    DrawLaneThresholdCells(b, *m, toneTable, mode == Normal ? &anyLight : nullptr);
+    if (mode == Normal) LightFillIf(anyLight || HiddenCellLight(b, toneTable));
+  } else if (mode == Dither && b.width == 1 && b.height == 1 && LaneDitherRuns()) {
+    DrawLaneDitherPixels(b, toneTable);
+  } else if (mode == Pictogram) {
+    DrawLanePictogramCells(b, static_cast<uint32_t>(View.PicWidth), toneTable, edgeRef);
+  } else {
+    DrawPortableCells(b, mode, toneTable, edgeRef);
+  }
+}
+
 }  // namespace
 
 // Note: EdgeRef starts at 0 here, at program start, and is never set back
@@ -386,6 +372,8 @@ bool CellSizeDrawable(int32_t side) { return side >= 1 && side <= MatrixSide; }
 void ResetBandRenderer() {
   Renderer = BandRendererState{};
   Patterns = CellPatternsState{};
+  ResetBandVectors();
+  ResetRenderPath();
 }
 
 void DrawBand() {
@@ -430,27 +418,12 @@ void DrawBand() {
   b.count = v.RightLimit < 0 ? 0 : (int32_t{v.RightLimit} + b.width) / b.width;
   b.shown = std::min(b.count, ScreenWidth / b.width);
   const uint8_t* tones = Tone.ToneTable;
-  const uint8_t mode = v.DisplayMode;
-  // PICTOGRAM looks one row down instead; a mode without dots reads nothing.
-  CellTones cells;
-  if (mode < Pictogram) ReadShownTones(b, tones, cells);
-
   // The mode is read once per band: a mode key pressed while drawing takes
   // effect from the next band on.
-  switch (mode) {
-    case Sparse: DrawThresholdCells(b, SparseThresholds, cells); break;
-    case Normal: DrawNormalCells(b, cells, tones); break;
-    case Dither: DrawDitherCells(b, cells); break;
-    case Halftone: DrawThresholdCells(b, Matrices.HalftoneMatrix, cells); break;
-    case OldHt: DrawThresholdCells(b, Matrices.OldHtMatrix, cells); break;
-    case RandomHt: DrawThresholdCells(b, Matrices.RandomHtMatrix, cells); break;
-    case Slanted: DrawThresholdCells(b, Matrices.SlantedMatrix, cells); break;
-    case Pictogram:
-      DrawPictogramCells(b, static_cast<uint32_t>(v.PicWidth), tones, r.EdgeRef);
-      break;
-    // Note: a mode number outside 0..7 draws no dots, but its cells are
-    // still walked, as every mode reads its tones.
-    default: break;
+  if (RenderPaths.Chosen == RenderPath::Portable) {
+    DrawPortableCells(b, v.DisplayMode, tones, r.EdgeRef);
+  } else {
+    DrawLaneCells(b, v.DisplayMode, tones, r.EdgeRef);
   }
 
   // Every mode reads the tone of every cell; the last one's is kept.

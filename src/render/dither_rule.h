@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "render/random_below.h"
 
 constexpr uint16_t DitherSpan = 266;
 // From this tone on every remainder (at most 265 - t) is at most t.
@@ -34,4 +37,27 @@ inline constexpr std::array<DitherRule, 256> DitherRules = MakeDitherRules();
 
 constexpr bool DitherLit(const DitherRule& rule, uint32_t state) {
   return rule.multiplier * (state >> 16) < rule.limit;
+}
+
+// DITHER at a pixel a cell, eight cells at a time in vector lanes: lane p
+// holds cell 7 - p of each eight, so that the lanes' bits, highest lane
+// first, make a screen byte. Each cell takes the state one step on from the
+// cell before; the lanes move on by eight steps at once.
+struct DitherEights {
+  uint32_t states[8];  // for the first eight
+  RandomJump eight;
+};
+
+constexpr DitherEights DitherEightsFrom(uint32_t state) {
+  DitherEights d{};
+  for (uint32_t p = 0; p < 8; ++p) d.states[p] = Jumped(RandomJumpOf(8 - p), state);
+  d.eight = RandomJumpOf(8);
+  return d;
+}
+
+// The tones of eight cells, lane by lane as above: cell 7 in the low byte.
+inline uint64_t EightTonesByLane(const uint8_t* tones) {
+  uint64_t bytes;
+  std::memcpy(&bytes, tones, sizeof bytes);
+  return __builtin_bswap64(bytes);  // little-endian: cell 0 was the low byte
 }
