@@ -55,16 +55,27 @@ struct LaneBand {
   bool wantLit = false;  // whether the kernel is to tell if a bit written is lit
 };
 
+// The kernels of the wider instruction sets are compiled for them (their
+// files say so again for the code inside them), and called only where the
+// processor has them.
+#if defined(__x86_64__)
+#define DUOSCOPE_AVX2 __attribute__((target("avx2,bmi")))
+#define DUOSCOPE_AVX512 __attribute__((target("avx2,bmi,avx512f,avx512bw,avx512vbmi")))
+#else
+#define DUOSCOPE_AVX2
+#define DUOSCOPE_AVX512
+#endif
+
 // With band.wantLit, true when a bit written is lit.
 bool LightRowsSse2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
-bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
-bool LightRowsAvx512(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
+DUOSCOPE_AVX2 bool LightRowsAvx2(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
+DUOSCOPE_AVX512 bool LightRowsAvx512(const LaneBand& band, const StretchPlan& plan, const LaneThresholds& t);
 
 // tones[i] = toneTable[grays[i]] for i < count rounded up to 32 (AVX2) or
 // 64 (AVX-512); both buffers that long.
-void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
+DUOSCOPE_AVX2 void LookUpTonesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
                      uint8_t* tones);
-void LookUpTonesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
+DUOSCOPE_AVX512 void LookUpTonesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTable,
                        uint8_t* tones);
 
 // PICTOGRAM's marks: marks[k] = 255 where tones[k] differs by more than 20
@@ -73,13 +84,13 @@ void LookUpTonesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneT
 // AVX-512 forms look the tones of grays up as they go, for k < count
 // rounded up to 32 or 64.
 void MarkEdgesSse2(const uint8_t* tones, int32_t count, uint8_t edgeRef, uint8_t* marks);
-void MarkEdgesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t edgeRef,
+DUOSCOPE_AVX2 void MarkEdgesAvx2(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t edgeRef,
                    uint8_t* marks);
-void MarkEdgesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t edgeRef,
+DUOSCOPE_AVX512 void MarkEdgesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTable, uint8_t edgeRef,
                      uint8_t* marks);
 
 // DITHER at one pixel a cell: cell k (tone tones[k]) takes the generator's
 // state after k + 1 steps from state and is lit when tone >= (state >> 16)
 // mod (266 - tone). Writes (cells + 7) div 8 bytes of row, cell 0 in bit 7;
 // tones is read in whole eights.
-void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row);
+DUOSCOPE_AVX2 void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8_t* row);

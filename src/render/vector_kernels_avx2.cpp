@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/dither_rule.h"
@@ -14,8 +15,12 @@
 
 // Note: everything included above is compiled for every x86-64; only what
 // follows may use AVX2, so no shared inline code takes it along.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi")
+#endif
 
 #include "render/vector_rows.h"
 #include "render/vector_tones.h"
@@ -142,6 +147,10 @@ void DitherPixelsAvx2(const uint8_t* tones, int32_t cells, uint32_t state, uint8
   }
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

@@ -8,12 +8,17 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 // Note: everything included above is compiled for every x86-64; only what
 // follows may use AVX-512, so no shared inline code takes it along.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,avx512f,avx512bw,avx512vbmi"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,avx512f,avx512bw,avx512vbmi")
+#endif
 
 #include "render/vector_rows.h"
 #include "render/vector_tones.h"
@@ -112,6 +117,10 @@ void MarkEdgesAvx512(const uint8_t* grays, int32_t count, const uint8_t* toneTab
   MarkEdgesWith<Avx512Lanes>(ToneQuarters(toneTable), grays, count, edgeRef, marks);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
