@@ -209,6 +209,16 @@ debs=("$ROOT1"/root/duoscope/build-release/duoscope_*.deb)
 DEB=$(basename "${debs[0]}")
 cp "${debs[0]}" "$WORK/$DEB"
 pass "$DEB depends on: $(dpkg-deb -f "$WORK/$DEB" Depends)"
+# The picture libraries are loaded with dlopen, so the package names them
+# itself; a JPEG and a WebP picture made here are viewed in the second root.
+if in_root "$ROOT1" "cd /root/duoscope && cmake --build build-release --target make-format-pictures >/dev/null &&
+    build-release/make-format-pictures /root/pictures" </dev/null >"$WORK/pictures.log" 2>&1; then
+  mkdir -p "$WORK/pictures"
+  cp "$ROOT1/root/pictures/jpeg-baseline.jpg" "$ROOT1/root/pictures/webp-lossy.webp" "$WORK/pictures/"
+else
+  tail -n 20 "$WORK/pictures.log"
+  stop "make-format-pictures failed"
+fi
 
 lintian --tag-display-limit 0 "$WORK/$DEB" >"$WORK/lintian.out" 2>&1
 if grep -Eq '^[EW]: ' "$WORK/lintian.out"; then
@@ -250,6 +260,21 @@ if [ "$(echo "$transcript" | tail -n 1)" = "exit 0" ] && [ "$header" = "P4 720 3
 else
   fail "duoscope-headless on $SAMPLES: transcript \"$transcript\", s.pbm header \"$header\""
 fi
+
+# Each picture alone in a folder: DOWN ENTER views it (libjpeg, libwebp),
+# @png saves it (libpng), all loaded from the package's dependencies.
+for picture in "$WORK"/pictures/*; do
+  name=$(basename "$picture")
+  mkdir -p "$ROOT2/tmp/formats/$name" && cp "$picture" "$ROOT2/tmp/formats/$name/"
+  transcript=$(echo 'DOWN ENTER @store held @png shown ESC ESC' |
+    in_root "$ROOT2" "cd /tmp/formats/$name && duoscope-headless --all-formats --out . -" 2>&1)
+  if [ "$transcript" = "$(printf 'snap held\nsnap shown\nexit 0')" ] && [ -s "$ROOT2/tmp/formats/$name/held.pgm" ] &&
+    [ -s "$ROOT2/tmp/formats/$name/shown.png" ]; then
+    pass "duoscope-headless --all-formats viewed $name and saved it as PNG"
+  else
+    fail "duoscope-headless --all-formats on $name: transcript \"$transcript\""
+  fi
+done
 
 run_window "$ROOT2" "the installed duoscope" "duoscope $SAMPLES" 'Duoscope - C:\\USR\\SHARE\\DUOSCOPE\\SAMPLES'
 

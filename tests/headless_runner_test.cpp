@@ -423,9 +423,10 @@ struct ProgramRun {
   std::string out, err;
 };
 
-ProgramRun RunProgram(const TempFolder& work, const std::string& arguments, const std::string& input = "") {
+ProgramRun RunProgram(const TempFolder& work, const std::string& arguments, const std::string& input = "",
+                      const std::string& environment = "") {
   work.Write("stdin.txt", input);
-  const std::string command = "cd '" + work.path + "' && '" DUOSCOPE_HEADLESS_EXE "' " + arguments +
+  const std::string command = "cd '" + work.path + "' && " + environment + " '" DUOSCOPE_HEADLESS_EXE "' " + arguments +
                               " <stdin.txt >stdout.txt 2>stderr.txt";
   ProgramRun run;
   const int raw = std::system(command.c_str());
@@ -516,6 +517,43 @@ TEST(HeadlessProgramTest, AllFormatsOptionOpensOtherFormatsAndGif89a) {
   EXPECT_EQ(held->width, 3u) << "the PNG's 3 columns held";
   const ProgramRun without = RunProgram(work, "-", "END ENTER @store without ESC ESC");
   EXPECT_EQ(without.out, "beep\nexit 1\n") << "END is the GIF89a file, the PNG not listed";
+}
+
+// The program loads libjpeg and libwebp only when such a picture is read,
+// and libpng for "@png": each is found and works in a process of its own.
+TEST(HeadlessProgramTest, PictureLibrariesAreLoadedWhenFirstNeeded) {
+  const SourcePicture source = MakeSourcePicture(5, 4, 2);
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"c.jpg", EncodeJpeg(source, JpegKind{})},
+                                    {"d.webp", EncodeWebp(source, WebpKind{})}}) {
+    SCOPED_TRACE(name);
+    TempFolder work;
+    work.Write(name, bytes);
+    const ProgramRun run = RunProgram(work, "--all-formats -", "DOWN ENTER @store held @png shown ESC ESC");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "snap held\nsnap shown\nexit 0\n") << run.err;
+    std::string why;
+    const std::optional<GrayPicture> held = ParsePgm(ReadFileBytes(work.File("held.pgm")), &why);
+    ASSERT_TRUE(held) << "held.pgm: " << why;
+    EXPECT_EQ(held->width, 5u);
+    EXPECT_EQ(ReadFileBytes(work.File("shown.png")).substr(1, 3), "PNG");
+  }
+}
+
+// A library that cannot be used (here zlib under libwebp's soname, found
+// first on the library path, which has none of libwebp's functions) leaves
+// its pictures undecodable, as a file the library refuses: a beep and the
+// exit status of an unreadable file.
+TEST(HeadlessProgramTest, PictureLibraryThatCannotBeLoadedRefusesItsPictures) {
+  TempFolder work, lib;
+  const std::string zlib = ReadFileBytes("/lib/x86_64-linux-gnu/libz.so.1");
+  if (zlib.empty()) GTEST_SKIP() << "no /lib/x86_64-linux-gnu/libz.so.1 to stand in";
+  lib.Write("libwebp.so.7", zlib);
+  work.Write("d.webp", EncodeWebp(MakeSourcePicture(5, 4, 2), WebpKind{}));
+  const ProgramRun run =
+      RunProgram(work, "--all-formats -", "DOWN ENTER @store held ESC ESC", "LD_LIBRARY_PATH='" + lib.path + "'");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "beep\nexit 1\n") << run.err;
+  EXPECT_FALSE(FileExists(work.File("held.pgm")));
 }
 
 }  // namespace

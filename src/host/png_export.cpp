@@ -12,6 +12,7 @@
 
 #include "host/file_output.h"
 #include "host/screen_frame.h"
+#include "loading/format_libraries.h"
 
 namespace {
 
@@ -49,28 +50,9 @@ IndexedPicture PictureOf(const ShownScreen& shown, Phosphor phosphor) {
   return picture;
 }
 
-// The picture as PNG bytes, in memory, so that the file is written whole
-// or not at all.
 bool EncodePng(const IndexedPicture& picture, std::string& bytes, std::string& error) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = static_cast<png_uint_32>(picture.palette.size() / 3);
-  png_alloc_size_t size = 0;
-  bool ok = png_image_write_get_memory_size(image, size, 0, picture.indices.data(), picture.width,
-                                            picture.palette.data()) != 0;
-  if (ok) {
-    bytes.resize(size);
-    ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.indices.data(), picture.width,
-                                   picture.palette.data()) != 0;
-    bytes.resize(ok ? size : 0);
-  }
-  if (!ok) error = image.message[0] != '\0' ? image.message : "libpng could not make the picture";
-  png_image_free(&image);
-  return ok;
+  return EncodeIndexedPng(picture.width, picture.height, picture.indices.data(), picture.width,
+                          picture.palette.data(), static_cast<int>(picture.palette.size() / 3), bytes, error);
 }
 
 std::string NumberedName(int n) {
@@ -80,6 +62,29 @@ std::string NumberedName(int n) {
 }
 
 }  // namespace
+
+bool EncodeIndexedPng(int width, int height, const uint8_t* indices, int stride, const uint8_t* palette,
+                      int colours, std::string& bytes, std::string& error) {
+  bytes.clear();
+  if (!LoadFormatLibrary(FormatLibrary::Png, error)) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(colours);
+  png_alloc_size_t size = 0;
+  bool ok = png_image_write_get_memory_size(image, size, 0, indices, stride, palette) != 0;
+  if (ok) {
+    bytes.resize(size);
+    ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, indices, stride, palette) != 0;
+    bytes.resize(ok ? size : 0);
+  }
+  if (!ok) error = image.message[0] != '\0' ? image.message : "libpng could not make the picture";
+  png_image_free(&image);
+  return ok;
+}
 
 bool WriteShownScreenPng(const std::string& path, Phosphor phosphor, std::string& error) {
   std::string bytes;

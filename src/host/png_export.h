@@ -5,6 +5,7 @@
 // runner's "@png" both write through here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/phosphor.h"
@@ -17,3 +18,9 @@ bool WriteShownScreenPng(const std::string& path, Phosphor phosphor, std::string
 // folder, never replacing a file; savedName is the file's bare name.
 bool SaveScreenshot(const std::string& folder, Phosphor phosphor, std::string& savedName,
                     std::string& error);
+
+// An indexed picture (a byte a pixel, rows stride bytes apart) and its
+// palette (r, g, b a colour) as PNG bytes, made in memory so that a file
+// is written whole or not at all; false with a one-line reason.
+bool EncodeIndexedPng(int width, int height, const uint8_t* indices, int stride, const uint8_t* palette,
+                      int colours, std::string& bytes, std::string& error);

@@ -11,7 +11,9 @@
 #include "loading/picture_formats.h"
 
 #include <cstring>
+#include <string>
 
+#include "loading/format_libraries.h"
 #include "loading/format_readers.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
@@ -151,6 +153,12 @@ void LoadOtherPicture(PictureFormat format) {
   OtherPicture.FileBytes = DosFileSize(Reader.File);
   // Every reader starts at the file's first byte.
   SeekFile(0);
+  // A library that cannot be loaded leaves its files undecodable, with the
+  // reason on stderr, as for a file the library refuses.
+  std::string why;
+  if (format == PictureFormat::Png && !LoadFormatLibrary(FormatLibrary::Png, why)) StopUndecodable(why);
+  if (format == PictureFormat::Jpeg && !LoadFormatLibrary(FormatLibrary::Jpeg, why)) StopUndecodable(why);
+  if (format == PictureFormat::WebP && !LoadFormatLibrary(FormatLibrary::WebP, why)) StopUndecodable(why);
   switch (format) {
     case PictureFormat::Png: LoadPngPicture(); break;
     case PictureFormat::Jpeg: LoadJpegPicture(); break;

@@ -40,18 +40,23 @@ const char32_t Cp437Table[256] = {
 
 char32_t Cp437ToUnicode(uint8_t c) { return Cp437Table[c]; }
 
-std::string Cp437ToUtf8(uint8_t c) {
+void AppendCp437AsUtf8(std::string& out, uint8_t c) {
   const char32_t u = Cp437Table[c];
-  std::string out;
   if (u < 0x80) {
     out += static_cast<char>(u);
   } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    const char bytes[2] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+    out.append(bytes, 2);
   } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    const char bytes[3] = {static_cast<char>(0xE0 | (u >> 12)),
+                           static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (u & 0x3F))};
+    out.append(bytes, 3);
   }
+}
+
+std::string Cp437ToUtf8(uint8_t c) {
+  std::string out;
+  AppendCp437AsUtf8(out, c);
   return out;
 }

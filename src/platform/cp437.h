@@ -7,3 +7,6 @@
 
 char32_t Cp437ToUnicode(uint8_t c);
 std::string Cp437ToUtf8(uint8_t c);
+// The same, added to the end of out: a whole screen is made with no string
+// per character.
+void AppendCp437AsUtf8(std::string& out, uint8_t c);

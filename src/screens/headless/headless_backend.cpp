@@ -142,7 +142,7 @@ void HeadlessTextDrawn(int x, int y, std::string_view text) {
   // UTF-8, like the text snapshot), so a control byte in it can never break
   // the transcript's one line per event.
   std::string line = "text " + std::to_string(x) + " " + std::to_string(y) + " ";
-  for (char c : text) line += Cp437ToUtf8(static_cast<uint8_t>(c));
+  for (char c : text) AppendCp437AsUtf8(line, static_cast<uint8_t>(c));
   TranscriptLine(line);
 }
 

@@ -48,7 +48,7 @@ std::string TextScreenSnapshot() {
   std::string out;
   out.reserve(TextRows * (TextColumns * 3 + 1) + 1 + TextRows * (TextColumns * 2 + 1));
   for (int row = 0; row < TextRows; ++row) {
-    for (int column = 0; column < TextColumns; ++column) out += Cp437ToUtf8(Console.chars[row][column]);
+    for (int column = 0; column < TextColumns; ++column) AppendCp437AsUtf8(out, Console.chars[row][column]);
     out += '\n';
   }
   out += '\n';

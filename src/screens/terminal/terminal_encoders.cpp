@@ -5,10 +5,9 @@
 // leaving the dark ones transparent.
 #include "screens/terminal/terminal_encoders.h"
 
-#include <png.h>
-
-#include <cstring>
 #include <vector>
+
+#include "host/png_export.h"
 
 namespace {
 
@@ -94,26 +93,13 @@ std::string SixelImage(const IndexedBand& band) {
 }
 
 std::string PngImage(const IndexedBand& band) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(band.width);
-  image.height = static_cast<png_uint_32>(band.height);
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = static_cast<png_uint_32>(band.colourCount);
   std::vector<uint8_t> colourmap;
   for (int c = 0; c < band.colourCount; ++c)
     colourmap.insert(colourmap.end(), {band.colours[c].r, band.colours[c].g, band.colours[c].b});
-  std::string bytes;
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, band.indices, band.stride, colourmap.data())) {
-    bytes.resize(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, band.indices, band.stride, colourmap.data()))
-      size = 0;
-    bytes.resize(size);
-  }
-  png_image_free(&image);
-  return bytes;
+  std::string bytes, error;
+  EncodeIndexedPng(band.width, band.height, band.indices, band.stride, colourmap.data(), band.colourCount,
+                   bytes, error);
+  return bytes;  // empty where libpng could not make it
 }
 
 std::string Base64(std::string_view bytes) {

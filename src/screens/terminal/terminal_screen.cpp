@@ -157,7 +157,7 @@ void TerminalScreen::DrawText(const ShownScreen& shown, bool force, std::string&
       }
       // Note: a control character on the screen (code page 437 draws them
       // as symbols) is sent as its symbol, never as the control itself.
-      out += Cp437ToUtf8(c);
+      AppendCp437AsUtf8(out, c);
       expect = col + 1;
     }
   }
