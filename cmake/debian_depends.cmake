@@ -5,11 +5,10 @@
 # Off Debian (no dpkg-query) the list stays empty, with a warning.
 function(duoscope_debian_depends out)
   set(depends "")
-  foreach(pair ${ARGN})  # library path=soname
+  foreach(pair ${ARGN})  # "library path=soname"; the path may be a list, its first is taken
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 library)
-    list(GET pair 1 soname)
-    list(GET library 0 library)
+    list(GET pair -1 soname)
     get_filename_component(real "${library}" REALPATH)
     get_filename_component(real_name "${real}" NAME)
     get_filename_component(real_dir "${real}" DIRECTORY)

@@ -103,18 +103,16 @@ void MustLoad(FormatLibrary library) {
   std::abort();
 }
 
-const PngFunctions& Png() {
-  if (!FormatLibraries.libraries[0].ready) MustLoad(FormatLibrary::Png);
-  return FormatLibraries.png;
+// A library's functions, loaded first where nobody has.
+template <typename Functions>
+const Functions& Loaded(FormatLibrary library, const Functions& functions) {
+  if (!FormatLibraries.libraries[static_cast<int>(library)].ready) MustLoad(library);
+  return functions;
 }
-const JpegFunctions& Jpeg() {
-  if (!FormatLibraries.libraries[1].ready) MustLoad(FormatLibrary::Jpeg);
-  return FormatLibraries.jpeg;
-}
-const WebPFunctions& WebP() {
-  if (!FormatLibraries.libraries[2].ready) MustLoad(FormatLibrary::WebP);
-  return FormatLibraries.webp;
-}
+
+const PngFunctions& Png() { return Loaded(FormatLibrary::Png, FormatLibraries.png); }
+const JpegFunctions& Jpeg() { return Loaded(FormatLibrary::Jpeg, FormatLibraries.jpeg); }
+const WebPFunctions& WebP() { return Loaded(FormatLibrary::WebP, FormatLibraries.webp); }
 
 }  // namespace
 

@@ -49,6 +49,18 @@ void WriteFormatLine() {
   WriteLine();
 }
 
+// The library a format is decoded by; false for the project's own readers.
+bool LibraryOf(PictureFormat format, FormatLibrary& library) {
+  switch (format) {
+    case PictureFormat::Png: library = FormatLibrary::Png; return true;
+    case PictureFormat::Jpeg: library = FormatLibrary::Jpeg; return true;
+    case PictureFormat::WebP: library = FormatLibrary::WebP; return true;
+    case PictureFormat::Bmp:
+    case PictureFormat::Unknown: return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 PictureFormat DetectPictureFormat(const uint8_t* bytes, uint32_t count) {
@@ -155,10 +167,9 @@ void LoadOtherPicture(PictureFormat format) {
   SeekFile(0);
   // A library that cannot be loaded leaves its files undecodable, with the
   // reason on stderr, as for a file the library refuses.
+  FormatLibrary library = FormatLibrary::Png;
   std::string why;
-  if (format == PictureFormat::Png && !LoadFormatLibrary(FormatLibrary::Png, why)) StopUndecodable(why);
-  if (format == PictureFormat::Jpeg && !LoadFormatLibrary(FormatLibrary::Jpeg, why)) StopUndecodable(why);
-  if (format == PictureFormat::WebP && !LoadFormatLibrary(FormatLibrary::WebP, why)) StopUndecodable(why);
+  if (LibraryOf(format, library) && !LoadFormatLibrary(library, why)) StopUndecodable(why);
   switch (format) {
     case PictureFormat::Png: LoadPngPicture(); break;
     case PictureFormat::Jpeg: LoadJpegPicture(); break;

@@ -54,9 +54,3 @@ void AppendCp437AsUtf8(std::string& out, uint8_t c) {
     out.append(bytes, 3);
   }
 }
-
-std::string Cp437ToUtf8(uint8_t c) {
-  std::string out;
-  AppendCp437AsUtf8(out, c);
-  return out;
-}

@@ -6,7 +6,6 @@
 #include <string>
 
 char32_t Cp437ToUnicode(uint8_t c);
-std::string Cp437ToUtf8(uint8_t c);
-// The same, added to the end of out: a whole screen is made with no string
-// per character.
+// The character's UTF-8 bytes added to the end of out, so that a whole
+// screen is made with no string per character.
 void AppendCp437AsUtf8(std::string& out, uint8_t c);
