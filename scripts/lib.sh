@@ -185,6 +185,11 @@ start_display() {
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
+# window_shot WINDOW FILE: a screenshot of the window into FILE; false where
+# the window has gone or the X server does not answer within 10 s, never a
+# wait without end (import waits for ever on a window destroyed under it).
+window_shot() { timeout 10 import -window "$1" "$2" 2>/dev/null; }
+
 # wait_title WINDOW TITLE [TENTHS]: waits until the window's title is TITLE
 # (default up to 10 s); true when it is, else says what it is.
 wait_title() {

@@ -70,11 +70,9 @@ run_case() {
   rm -f "$WORK/status" "$WORK/modes.before" "$WORK/modes.after"
   "$@" &
   local pid=$!
-  for _ in $(seq 100); do
-    window=$(xdotool search --sync --pid "$pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+  # The terminal's mapped window: kitty makes and destroys a hidden one of
+  # its own while it starts.
+  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   if [ -z "$window" ]; then
     fail "$name: the terminal did not open"
     kill "$pid" 2>/dev/null
@@ -88,10 +86,12 @@ run_case() {
     sleep 2
   fi
   sleep 0.5
-  import -window "$window" "$SHOTS/$name-picker.png"
+  window_shot "$window" "$SHOTS/$name-picker.png"
   local colours
-  colours=$(identify -format '%k' "$SHOTS/$name-picker.png")
-  if [ "$antialiased" -eq 1 ]; then
+  colours=$(identify -format '%k' "$SHOTS/$name-picker.png" 2>/dev/null)
+  if [ -z "$colours" ]; then
+    fail "$name: no screenshot of the picker"
+  elif [ "$antialiased" -eq 1 ]; then
     pass "$name: the picker is shown ($colours colours of an antialiased font)"
   elif [ "$colours" -ge 2 ] && [ "$colours" -le 16 ]; then
     pass "$name: the picker is text ($colours colours)"
@@ -103,7 +103,7 @@ run_case() {
     wait_title "$window" "Duoscope - SPHERES.GIF" 100 >/dev/null || fail "$name: the title does not name the picture"
   fi
   sleep 2
-  import -window "$window" "$SHOTS/$name-viewing.png"
+  window_shot "$window" "$SHOTS/$name-viewing.png"
   lit=$(lit_share "$SHOTS/$name-viewing.png")
   if awk -v l="$lit" -v least="$least" 'BEGIN { exit !(l > least) }'; then
     pass "$name: the picture shows, $(awk -v l="$lit" 'BEGIN { printf "%d", l * 100 }')% of the window lit"

@@ -139,7 +139,7 @@ press() { timeout 5 xdotool key --clearmodifiers "$@" 2>/dev/null; }
 shoot() {
   local file="$SHOTS/$1.png"
   for _ in $(seq 20); do
-    if import -window "$WINDOW" "png:$file" 2>/dev/null; then
+    if window_shot "$WINDOW" "png:$file"; then
       awk -v d="$(identify -format '%[fx:standard_deviation]' "$file" 2>/dev/null || echo 0)" \
         'BEGIN { exit !(d > 0.01) }' && return 0
     fi
@@ -152,7 +152,7 @@ shoot() {
 changed_from() {
   for _ in $(seq 20); do
     sleep 0.2
-    import -window "$WINDOW" "png:$SHOTS/after.png" 2>/dev/null || continue
+    window_shot "$WINDOW" "png:$SHOTS/after.png" || continue
     differing=$(compare -metric AE "$SHOTS/$1.png" "$SHOTS/after.png" null: 2>&1 | cut -d' ' -f1)
     [ "${differing:-0}" != 0 ] && return 0
   done
