@@ -196,13 +196,40 @@ TEST(HostFoldersTest, KeptKnowledgeOfSettledFoldersAsTheWholeFolder) {
       std::string found;
       EXPECT_EQ(DosNameIn(known, dir, *shortName), UpperAscii(*shortName));
       EXPECT_TRUE(FindHostName(known, dir, UpperAscii(*shortName), found));
-      ASSERT_EQ(known.count(dir), 1u) << dir << " not kept";
-      EXPECT_FALSE(known[dir].listed) << dir << " read whole for " << *shortName;
+      ASSERT_EQ(known.folders.count(dir), 1u) << dir << " not kept";
+      EXPECT_FALSE(known.folders[dir].listed) << dir << " read whole for " << *shortName;
     }
     ExpectSameAsWholeFolder(dir, dir, known);
     ++compared;
   }
   if (compared == 0) GTEST_SKIP() << "no system folder has stood still";
+}
+
+// A kept folder's identity is checked once a round: a change is found at the
+// first question of the next round, never later. The folder must stand still
+// first to be kept at all, so this waits for it.
+TEST(HostFoldersTest, KeptFolderIsCheckedAgainInEachRound) {
+  TempFolder root;
+  root.MakeFolder("d");
+  const std::string dir = root.File("d");
+  std::ofstream(dir + "/photo.gif") << "x";
+  while (!StoodStill(dir)) usleep(100 * 1000);
+  KnownFolders known;
+  ASSERT_EQ(DosNameIn(known, dir, "photo.gif"), "PHOTO.GIF");
+  ASSERT_EQ(known.folders.count(dir), 1u) << "not kept";
+
+  // A case twin that sorts first takes the name; within the round the kept
+  // answer stands, from the next round on the folder is asked again.
+  std::ofstream(dir + "/PHOTO.gif") << "x";
+  EXPECT_EQ(DosNameIn(known, dir, "photo.gif"), "PHOTO.GIF");
+  RecheckKnownFolders(known);
+  ListedModel model;
+  ASSERT_TRUE(ListModel(dir, model));
+  EXPECT_EQ(DosNameIn(known, dir, "photo.gif"), ModelDosNameIn(model, "photo.gif"));
+  EXPECT_NE(ModelDosNameIn(model, "photo.gif"), "PHOTO.GIF");
+  std::string found;
+  ASSERT_TRUE(FindHostName(known, dir, "PHOTO.GIF", found));
+  EXPECT_EQ(found, "PHOTO.gif");
 }
 
 // Root passes every permission check, so this runs in a child that has

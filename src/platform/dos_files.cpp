@@ -146,10 +146,12 @@ namespace {
 
 // Note: what is known of folders survives the reset. It is the host's facts,
 // not DOS state, and each folder's knowledge is checked against its identity
-// and times before every use, so a reset that dropped it would only make the
-// next path look-ups probe and read every folder of the path again.
+// and times again before its first use after the reset, so a reset that
+// dropped it would only make the next path look-ups probe and read every
+// folder of the path again.
 void ResetToRoot() {
   KnownFolders known = std::move(DosFiles.known);
+  RecheckKnownFolders(known);
   const uint32_t changes = DosFiles.changes + 1;
   DosFiles = DosFilesState{};
   DosFiles.known = std::move(known);
@@ -175,6 +177,8 @@ bool ResetDosFilesToWorkingFolder() {
 }
 
 char DosCurrentDrive() { return DosFiles.currentDrive; }
+
+void DosRecheckFolders() { RecheckKnownFolders(DosFiles.known); }
 
 namespace {
 

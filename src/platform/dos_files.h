@@ -41,6 +41,9 @@ bool ResetDosFiles(const std::string& hostStartDir);
 bool ResetDosFilesToWorkingFolder();
 
 char DosCurrentDrive();
+// The host may have changed its folders (the program waited for a key, or
+// let the screen run): each folder is checked again at its next use.
+void DosRecheckFolders();
 // The full DOS path of the drive's current directory ("C:\PICS", "C:\");
 // false for a letter that is no drive.
 bool DosGetCurrentDir(char drive, std::string& dir);

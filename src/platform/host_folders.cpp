@@ -41,14 +41,14 @@ bool ProbingPays(uint32_t probes, int64_t folderBytes) {
          static_cast<int64_t>(probes) <= folderBytes / FolderBytesPerProbe;
 }
 
-// The folder's identity; viaLink tells whether its path ends in a link (the
-// link's target is identified), which a caller building canonical paths
-// needs, so the one lstat answers both.
-bool Identify(const std::string& dir, KnownFolder& folder, bool& viaLink) {
+// The folder's identity, and whether its path ends in a link (the link's
+// target is identified), which a caller building canonical paths needs, so
+// the one lstat answers both.
+bool Identify(const std::string& dir, KnownFolder& folder) {
   struct stat st {};
   if (!HostLstat(dir, st)) return false;
-  viaLink = S_ISLNK(st.st_mode);
-  if (viaLink && !HostStat(dir, st)) return false;
+  folder.viaLink = S_ISLNK(st.st_mode);
+  if (folder.viaLink && !HostStat(dir, st)) return false;
   if (!S_ISDIR(st.st_mode)) return false;
   folder.id = {st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
                st.st_ctim.tv_nsec};
@@ -69,17 +69,27 @@ bool Settled(const FolderIdentity& id) {
          id.changedSec + SettledSeconds < clock.tv_sec;
 }
 
-// The kept knowledge of dir while the folder is unchanged; else fresh, which
-// holds only its identity (identified is false when dir is no folder).
+// The kept knowledge of dir while the folder is unchanged (checked once a
+// round); else fresh, which holds only its identity (identified is false when
+// dir is no folder).
 KnownFolder* Recall(KnownFolders& known, const std::string& dir, KnownFolder& fresh,
                     bool& identified, bool& viaLink) {
   fresh = KnownFolder{};
-  viaLink = false;
-  identified = Identify(dir, fresh, viaLink);
-  const auto kept = known.find(dir);
-  if (kept == known.end()) return &fresh;
-  if (identified && SameIdentity(kept->second.id, fresh.id)) return &kept->second;
-  known.erase(kept);
+  const auto kept = known.folders.find(dir);
+  if (kept != known.folders.end() && kept->second.checkedInRound == known.round) {
+    identified = true;
+    viaLink = kept->second.viaLink;
+    return &kept->second;
+  }
+  identified = Identify(dir, fresh);
+  viaLink = fresh.viaLink;
+  if (kept == known.folders.end()) return &fresh;
+  if (identified && SameIdentity(kept->second.id, fresh.id)) {
+    kept->second.viaLink = fresh.viaLink;
+    kept->second.checkedInRound = known.round;
+    return &kept->second;
+  }
+  known.folders.erase(kept);
   return &fresh;
 }
 
@@ -94,9 +104,10 @@ bool WillKeep(const KnownFolder* folder, const KnownFolder& fresh, bool identifi
 KnownFolder* Keep(KnownFolders& known, const std::string& dir, KnownFolder* folder,
                   KnownFolder& fresh, bool identified) {
   if (folder != &fresh || !identified || !Settled(fresh.id)) return folder;
-  if (known.size() >= MaxKnownFolders) known.clear();
-  KnownFolder& kept = known[dir];
+  if (known.folders.size() >= MaxKnownFolders) known.folders.clear();
+  KnownFolder& kept = known.folders[dir];
   kept = std::move(fresh);
+  kept.checkedInRound = known.round;
   return &kept;
 }
 
@@ -241,6 +252,8 @@ void LearnOwner(const std::string& dir, KnownFolder& folder, const std::string& 
 }
 
 }  // namespace
+
+void RecheckKnownFolders(KnownFolders& known) { ++known.round; }
 
 std::string DosNameIn(KnownFolders& known, const std::string& hostParent,
                       const std::string& hostName) {

@@ -19,6 +19,8 @@ struct FolderIdentity {
 
 struct KnownFolder {
   FolderIdentity id;
+  bool viaLink = false;   // its path ends in a link (the link's target is identified)
+  uint32_t checkedInRound = 0;  // KnownFolders::round in which id was last checked
   int64_t sizeBytes = 0;  // the folder's own size, how much a listing reads
   int8_t readable = -1;   // its listing can be read: 1 yes, 0 no, -1 not asked yet
   bool listed = false;    // hostNames and dosNames hold the whole folder
@@ -28,8 +30,18 @@ struct KnownFolder {
 };
 
 // Folders that stood still when looked at, by host path, so that what was
-// learned is used again while each is unchanged.
-using KnownFolders = std::map<std::string, KnownFolder>;
+// learned is used again while each is unchanged. A folder's identity is
+// checked once in each round: a round is one stretch of the program's work
+// between two looks at the keyboard, where a second check would find no more
+// than the first (a change made during it is no different from one made just
+// after it, which the next round's check finds).
+struct KnownFolders {
+  std::map<std::string, KnownFolder> folders;
+  uint32_t round = 1;
+};
+
+// Begins a new round: every kept folder is checked again at its next use.
+void RecheckKnownFolders(KnownFolders& known);
 
 // The DOS name of a host entry in its parent folder.
 std::string DosNameIn(KnownFolders& known, const std::string& hostParent,

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include "platform/backend.h"
+#include "platform/dos_files.h"
 #include "platform/platform.h"
 
 KeyboardState Keyboard;
@@ -47,13 +48,19 @@ void TypeKeyBytes(const uint8_t* bytes, size_t count) {
 
 bool KeysQueued() { return !Keyboard.queue.empty(); }
 
+// Note: whatever the backend did (the user's wait, a screenshot written, a
+// suspension), the host's folders may have changed in it.
 bool KeyWaiting() {
   CurrentBackend().Polled();
+  DosRecheckFolders();
   return !Keyboard.queue.empty();
 }
 
 void WaitUntilKeyWaiting() {
-  while (Keyboard.queue.empty()) CurrentBackend().WaitForKey();
+  while (Keyboard.queue.empty()) {
+    CurrentBackend().WaitForKey();
+    DosRecheckFolders();
+  }
 }
 
 uint8_t GetKey() {
