@@ -18,17 +18,25 @@ struct LatchState {
 };
 
 // Held on the heap: a page and a screen of cells, too large to sit in a
-// program's static data for nothing.
-std::unique_ptr<LatchState> Latch = std::make_unique<LatchState>();
+// program's static data for nothing. Made at its first use: a headless run
+// that never saves a PNG never needs it.
+std::unique_ptr<LatchState> Latch;
+
+LatchState& TheLatch() {
+  if (!Latch) Latch = std::make_unique<LatchState>();
+  return *Latch;
+}
 
 }  // namespace
 
-void ResetShownScreen() { *Latch = LatchState{}; }
+void ResetShownScreen() {
+  if (Latch) *Latch = LatchState{};
+}
 
-const ShownScreen& LatchedScreen() { return Latch->screen; }
+const ShownScreen& LatchedScreen() { return TheLatch().screen; }
 
 const ShownScreen& LatchShownScreen() {
-  LatchState& latch = *Latch;
+  LatchState& latch = TheLatch();
   ShownScreen& shown = latch.screen;
   const uint32_t next = shown.version + 1;
   const bool modeChanged = !latch.latched || shown.graphics != Surface.graphicsMode;

@@ -9,11 +9,12 @@
 #include "platform/dos_path.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "platform/reset_in_place.h"
 #include "shell/view_state.h"
 
 PickerState Picker;
 
-void ResetPicker() { Picker = PickerState{}; }
+void ResetPicker() { ResetInPlace(Picker); }
 
 namespace {
 
