@@ -28,7 +28,9 @@ after="$PWD/build-bench/duoscope-headless"
 before="${BEFORE:-}"
 
 bench_folder start-cost
-mkdir -p "$work/all" "$work/small/pics" "$work/big/pics"
+# The script's own files go to logs/, so that writing them never changes a
+# folder on the measured paths (start-cost itself is listed for "small").
+mkdir -p "$work/all" "$work/small/pics" "$work/big/pics" "$work/logs"
 build-bench/bench/bench-pictures "$work/all" >/dev/null
 cp "$work/all/photo160.gif" "$work/small/pics/"
 cp "$work/all/photo160.gif" "$work/big/pics/"
@@ -36,12 +38,12 @@ touch "$work/small/notes.txt" "$work/small/Old Pictures"
 (cd "$work/big" && seq -f "holiday photograph %05g.gif" 1 49999 | xargs -d '\n' touch)
 echo "ESC" >"$work/esc.txt"
 echo "DOWN ENTER" >"$work/load.txt"
-out="$work/out"
+out="$work/logs/out"
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then out=$(mktemp -d /dev/shm/duoscope-start-cost.XXXXXX); fi
 at_exit "rm -rf '$out'"
 sleep 3
 
-syscalls() { strace -f -c -o strace.txt "$@" >/dev/null 2>&1; awk '/total/ { print $4 }' strace.txt; }
+syscalls() { strace -f -c -o logs/strace.txt "$@" >/dev/null 2>&1; awk '/total/ { print $4 }' logs/strace.txt; }
 faults() { perf stat -x, -e page-faults "$@" 2>&1 >/dev/null | awk -F, '/page-faults/ { print $1 }'; }
 
 cd "$work"
@@ -57,16 +59,16 @@ for b in "${builds[@]}"; do
 done
 cmd[gif2rgb]="gif2rgb -1 -o /dev/null small/pics/photo160.gif"
 keys=("${!cmd[@]}")
-for k in "${keys[@]}"; do : >"t.$k"; done
+for k in "${keys[@]}"; do : >"logs/t.$k"; done
 for _ in $(seq "$rounds"); do
   for k in "${keys[@]}"; do
     # shellcheck disable=SC2086
-    task_clock ${cmd[$k]} >>"t.$k"
+    task_clock ${cmd[$k]} >>"logs/t.$k"
   done
 done
 declare -A ms sc pf
 for k in "${keys[@]}"; do
-  ms[$k]=$(median <"t.$k")
+  ms[$k]=$(median <"logs/t.$k")
   # shellcheck disable=SC2086
   sc[$k]=$(syscalls ${cmd[$k]})
   # shellcheck disable=SC2086
