@@ -20,7 +20,7 @@ struct FolderIdentity {
 struct KnownFolder {
   FolderIdentity id;
   bool viaLink = false;   // its path ends in a link (the link's target is identified)
-  uint32_t checkedInRound = 0;  // KnownFolders::round in which id was last checked
+  uint64_t checkedInRound = 0;  // KnownFolders::round in which id was last checked
   int64_t sizeBytes = 0;  // the folder's own size, how much a listing reads
   int8_t readable = -1;   // its listing can be read: 1 yes, 0 no, -1 not asked yet
   bool listed = false;    // hostNames and dosNames hold the whole folder
@@ -37,7 +37,7 @@ struct KnownFolder {
 // after it, which the next round's check finds).
 struct KnownFolders {
   std::map<std::string, KnownFolder> folders;
-  uint32_t round = 1;
+  uint64_t round = 1;  // 64 bits: polled at every row of a load, it never wraps
 };
 
 // Begins a new round: every kept folder is checked again at its next use.
