@@ -400,7 +400,10 @@ class ReadFileByteTest : public GifReaderTest {
     folder_.Write("DATA.BIN", bytes);
     Reader.FileBuffer = PoolAllocate(FileBufferSize);
     ASSERT_NE(Reader.FileBuffer, nullptr);
-    std::memset(Reader.FileBuffer, 0, FileBufferSize);
+    // Taken as OpenGifPicture takes it: nothing written yet. The memory is
+    // dirtied first, so a byte read from it before the file filled it shows.
+    std::memset(Reader.FileBuffer, 0xA5, FileBufferSize);
+    Reader.BytesWritten = 0;
     ASSERT_TRUE(DosOpenFile(DosName("DATA.BIN"), Reader.File));
   }
 };
@@ -436,6 +439,13 @@ TEST_F(ReadFileByteTest, EmptyFileReadsZerosFromTheStart) {
   EXPECT_EQ(ReadFileByte(), 0);
   EXPECT_EQ(ReadFileWord(), 0);
   EXPECT_EQ(Reader.BytesPastEnd, 3u);
+}
+
+TEST_F(ReadFileByteTest, ShortFirstBlockIsFollowedByZerosToTheBufferEnd) {
+  Open(5);
+  for (uint32_t i = 0; i < 5; ++i) ASSERT_EQ(ReadFileByte(), Pattern(i)) << i;
+  for (uint32_t pos = 5; pos < FileBufferSize + 10; ++pos) ASSERT_EQ(ReadFileByte(), 0) << pos;
+  EXPECT_EQ(Reader.BytesPastEnd, FileBufferSize + 5);
 }
 
 TEST_F(ReadFileByteTest, WordIsLowByteFirst) {

@@ -66,6 +66,7 @@ void ReadNextBlock() {
   GifReaderState& r = Reader;
   r.BufferOffset = r.ReadOffset;
   r.BytesInBuffer = DosReadBlock(r.File, r.FileBuffer, FileBufferSize);
+  r.BytesWritten = std::max(r.BytesWritten, r.BytesInBuffer);
   r.ReadOffset += r.BytesInBuffer;
 }
 
@@ -87,7 +88,7 @@ uint8_t ReadFileByte() {
       // the end of a file, 0.
       Reader.BytesInBuffer = 0;
     } else if (DosEof(Reader.File)) {
-      std::memset(Reader.FileBuffer, 0, FileBufferSize);
+      Reader.BytesWritten = 0;  // the whole buffer reads as 0 from now on
       Reader.BytesInBuffer = 0;
       Reader.BufferOffset = Reader.ReadOffset;
     } else {
@@ -99,7 +100,7 @@ uint8_t ReadFileByte() {
   if (Reader.BufferPos >= Reader.BytesInBuffer && Reader.BytesPastEnd < UINT32_MAX) {
     ++Reader.BytesPastEnd;
   }
-  return Reader.FileBuffer == nullptr ? 0 : Reader.FileBuffer[Reader.BufferPos];
+  return Reader.BufferPos < Reader.BytesWritten ? Reader.FileBuffer[Reader.BufferPos] : 0;
 }
 
 uint16_t ReadFileWord() {
@@ -173,9 +174,10 @@ void OpenGifPicture() {
   // room for the buffer could hold no picture either, so it ends the program
   // the way too little memory always does.
   if (Reader.FileBuffer == nullptr) StopForMemory();
-  // Note: the buffer is cleared when taken, so the bytes past the end of a
-  // short first block read as 0, the same on every run.
-  std::memset(Reader.FileBuffer, 0, FileBufferSize);
+  // Note: the buffer reads as cleared when taken (nothing of it written yet),
+  // so the bytes past the end of a short first block read as 0, the same on
+  // every run.
+  Reader.BytesWritten = 0;
   if (!DosOpenFile(Shell.FileName, Reader.File)) FatalStop("Error opening file " + Shell.FileName);
 
   // 3.
@@ -284,6 +286,7 @@ void CloseGifPicture() {
   DosClose(Reader.File);
   PoolRelease(Reader.FileBuffer, FileBufferSize);
   Reader.FileBuffer = nullptr;
+  Reader.BytesWritten = 0;
 }
 
 void LoadGifPicture() {

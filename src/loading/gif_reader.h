@@ -15,6 +15,10 @@ struct GifReaderState {
   uint8_t* FileBuffer = nullptr;  // taken from the pool for one load
   uint16_t BufferPos = 32767;     // position of the last byte returned
   uint32_t BytesInBuffer = 0;     // bytes of the file in the buffer
+  // Bytes of the buffer written since it was taken or last cleared; every
+  // byte from here on reads as 0 without ever being written, so a small
+  // file touches only the memory it fills.
+  uint32_t BytesWritten = 0;
   uint32_t BytesPastEnd = 0;      // bytes handed out beyond the end of the file
   uint64_t BufferOffset = 0;      // file offset of FileBuffer[0]
   uint64_t ReadOffset = 0;        // file offset of the next block read
