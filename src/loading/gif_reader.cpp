@@ -100,7 +100,9 @@ uint8_t ReadFileByte() {
   if (Reader.BufferPos >= Reader.BytesInBuffer && Reader.BytesPastEnd < UINT32_MAX) {
     ++Reader.BytesPastEnd;
   }
-  return Reader.BufferPos < Reader.BytesWritten ? Reader.FileBuffer[Reader.BufferPos] : 0;
+  return Reader.FileBuffer != nullptr && Reader.BufferPos < Reader.BytesWritten
+             ? Reader.FileBuffer[Reader.BufferPos]
+             : 0;
 }
 
 uint16_t ReadFileWord() {
@@ -163,6 +165,7 @@ void OpenGifPicture() {
   Reader.BufferPos = 32767;
   Reader.BytesInBuffer = 0;
   Reader.BytesPastEnd = 0;
+  Reader.BytesWritten = 0;
   Reader.BufferOffset = 0;
   Reader.ReadOffset = 0;
   Reader.OtherFormat = PictureFormat::Unknown;
@@ -174,10 +177,9 @@ void OpenGifPicture() {
   // room for the buffer could hold no picture either, so it ends the program
   // the way too little memory always does.
   if (Reader.FileBuffer == nullptr) StopForMemory();
-  // Note: the buffer reads as cleared when taken (nothing of it written yet),
-  // so the bytes past the end of a short first block read as 0, the same on
-  // every run.
-  Reader.BytesWritten = 0;
+  // Note: the buffer reads as cleared when taken (nothing of it written yet,
+  // step 1), so the bytes past the end of a short first block read as 0, the
+  // same on every run.
   if (!DosOpenFile(Shell.FileName, Reader.File)) FatalStop("Error opening file " + Shell.FileName);
 
   // 3.
