@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "picture_diff.h"
@@ -543,6 +544,91 @@ TEST_F(GraphicsSurfaceTest, TextIsTracedOncePerCallAsGiven) {
   OutTextXY(715, 342, "AB");
   OutTextXY(-3, 9, "");
   EXPECT_EQ(Headless.transcript, "text 715 342 AB\ntext -3 9 \n");
+}
+
+// Text as the pixel model draws it: the cells stop at the first that passes
+// the clip's right; a cell wholly inside the clip has its glyph's set bits
+// put in the colour one pixel at a time.
+void ModelOutTextXY(SurfaceState& m, int x, int y, std::string_view text) {
+  const ViewSettings& v = m.view;
+  const int64_t clipLeft = v.clip ? v.left : 0, clipTop = v.clip ? v.top : 0;
+  const int64_t clipRight = v.clip ? v.right : ScreenWidth - 1;
+  const int64_t clipBottom = v.clip ? v.bottom : ScreenHeight - 1;
+  const int64_t top = int64_t{y} + v.top;
+  if (top < clipTop || top + 7 > clipBottom) return;
+  int64_t cellLeft = int64_t{x} + v.left;
+  for (const char ch : text) {
+    if (cellLeft + 7 > clipRight) break;
+    const int code = static_cast<uint8_t>(ch);
+    if (cellLeft >= clipLeft && code >= FontFirstChar && code <= FontLastChar) {
+      for (int r = 0; r < 8; ++r) {
+        for (int b = 0; b < 8; ++b) {
+          if ((Font8x8[code - FontFirstChar][r] & (0x80 >> b)) == 0) continue;
+          const int64_t px = cellLeft + b;
+          uint8_t& cell = m.pages[m.activePage][top + r][px >> 3];
+          const auto mask = static_cast<uint8_t>(0x80 >> (px & 7));
+          cell = m.colour != 0 ? static_cast<uint8_t>(cell | mask)
+                               : static_cast<uint8_t>(cell & ~mask);
+        }
+      }
+    }
+    cellLeft += 8;
+  }
+}
+
+// Every bit offset at both ends of the screen and of viewports (clipped, not
+// clipped, narrow and off the byte grid), lit and dark text over scrambled
+// pages, rows at the clip's edges, bytes without glyphs among the glyphs and
+// texts longer than the room: the page comes out as the pixel model's.
+TEST_F(GraphicsSurfaceTest, TextMatchesThePixelModel) {
+  struct View {
+    int left, top, right, bottom;
+    bool clip;
+  } views[] = {
+      {0, 0, 719, 347, false}, {100, 50, 199, 99, true}, {100, 50, 199, 99, false},
+      {3, 2, 60, 347, true},   {0, 0, 719, 347, true},
+  };
+  std::string allBytes;
+  for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
+  const std::string texts[] = {
+      "HALFTONE 3 x 2  ~|{}  gjpqy  0123456789 Pictures: 12 of 34  " + std::string(40, 'W'),
+      allBytes,
+      "",
+  };
+  std::vector<int> xs;
+  for (int x = -17; x <= 9; ++x) xs.push_back(x);
+  for (int x = 690; x <= 719; ++x) xs.push_back(x);
+  int round = 0;
+  for (const View& view : views) {
+    for (const std::string& text : texts) {
+      for (const int y : {-1, 0, 5, 339, 340, 341}) {
+        for (const int x : xs) {
+          ++round;
+          InitGraph();
+          ScramblePage(0, static_cast<uint32_t>(round));
+          ScramblePage(1, static_cast<uint32_t>(round) + 7);
+          SetActivePage(static_cast<int16_t>(round % 2));
+          SetColor(static_cast<int16_t>(round / 2 % 2));
+          SetViewPort(view.left, view.top, view.right, view.bottom, view.clip);
+          SurfaceState model = Surface;
+          ModelOutTextXY(model, x, y, text);
+          OutTextXY(x, y, text);
+          if (std::memcmp(Surface.pages, model.pages, sizeof model.pages) == 0) continue;
+          for (int page = 0; page < 2; ++page) {
+            for (int row = 0; row < ScreenHeight; ++row) {
+              for (int b = 0; b < PageRowBytes; ++b) {
+                ASSERT_EQ(int{Surface.pages[page][row][b]}, int{model.pages[page][row][b]})
+                    << "text " << text.size() << " bytes at (" << x << ", " << y
+                    << "), viewport " << view.left << " " << view.top << " " << view.right << " "
+                    << view.bottom << (view.clip ? " clipped" : "") << ", colour "
+                    << Surface.colour << ": page " << page << " row " << row << " byte " << b;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(GraphicsSurfaceTest, PagesAreDrawnAndShownIndependently) {

@@ -431,25 +431,42 @@ void OutTextXY(int x, int y, std::string_view text) {
   const ClipRect c = DrawingClip(s);
   const int64_t top = int64_t{y} + s.view.top;
   if (top < c.top || top + 7 > c.bottom) return;
+  // The cells drawn, first to last (exclusive): those whose left edge lies
+  // from the clip's left to 7 short of its right. At most 90.
+  const int64_t left = int64_t{x} + s.view.left;
+  const int64_t first = left >= c.left ? 0 : (c.left - left + 7) / 8;
+  const int64_t fitting = c.right - 7 < left ? 0 : (c.right - 7 - left) / 8 + 1;
+  const int64_t last = std::min(static_cast<int64_t>(text.size()), fitting);
+  if (first >= last) return;
+  static constexpr uint8_t NoGlyph[8] = {};
+  const uint8_t* glyphs[PageRowBytes];
+  const size_t cells = static_cast<size_t>(last - first);
+  for (size_t k = 0; k < cells; ++k) {
+    const int code = static_cast<uint8_t>(text[static_cast<size_t>(first) + k]);
+    glyphs[k] = code >= FontFirstChar && code <= FontLastChar ? Font8x8[code - FontFirstChar]
+                                                              : NoGlyph;
+  }
+  // Row by row, the cells' bits as one run shifted onto the screen's bytes:
+  // neighbours share the byte they straddle, and lighting (or darkening)
+  // their bits together is the same as cell after cell.
+  const int64_t cellLeft = left + 8 * first;
+  const int shift = static_cast<int>(cellLeft & 7);
+  const size_t byte = static_cast<size_t>(cellLeft >> 3);
   PageRows& rows = ActiveRows(s);
   const bool lit = s.colour != 0;
-  int64_t left = int64_t{x} + s.view.left;
-  for (const char ch : text) {
-    const int64_t cellLeft = left;
-    left += 8;
-    if (cellLeft + 7 > c.right) break;
-    const int code = static_cast<uint8_t>(ch);
-    if (cellLeft < c.left || code < FontFirstChar || code > FontLastChar) continue;
-    const uint8_t* glyph = Font8x8[code - FontFirstChar];
-    const int64_t byte = cellLeft >> 3;
-    const int shift = static_cast<int>(cellLeft & 7);
-    for (int r = 0; r < 8; ++r) {
-      uint8_t* row = rows[top + r];
-      const uint8_t bits = glyph[r];
-      MergeByte(row[byte], lit ? 0xFF : 0x00, static_cast<uint8_t>(bits >> shift));
-      if (shift != 0) {
-        MergeByte(row[byte + 1], lit ? 0xFF : 0x00, static_cast<uint8_t>(bits << (8 - shift)));
-      }
+  for (int r = 0; r < 8; ++r) {
+    uint8_t* row = rows[top + r] + byte;
+    unsigned carry = 0;  // the last cell's bits that spill into the next byte
+    for (size_t k = 0; k < cells; ++k) {
+      const unsigned bits = glyphs[k][r];
+      const auto mask = static_cast<uint8_t>((bits >> shift) | carry);
+      row[k] = lit ? static_cast<uint8_t>(row[k] | mask) : static_cast<uint8_t>(row[k] & ~mask);
+      carry = (bits << (8 - shift)) & 0xFFu;
+    }
+    if (shift != 0) {
+      const auto mask = static_cast<uint8_t>(carry);
+      row[cells] = lit ? static_cast<uint8_t>(row[cells] | mask)
+                       : static_cast<uint8_t>(row[cells] & ~mask);
     }
   }
 }
