@@ -453,21 +453,16 @@ void OutTextXY(int x, int y, std::string_view text) {
   const int shift = static_cast<int>(cellLeft & 7);
   const size_t byte = static_cast<size_t>(cellLeft >> 3);
   PageRows& rows = ActiveRows(s);
-  const bool lit = s.colour != 0;
+  const uint8_t fill = s.colour != 0 ? 0xFF : 0x00;
   for (int r = 0; r < 8; ++r) {
     uint8_t* row = rows[top + r] + byte;
     unsigned carry = 0;  // the last cell's bits that spill into the next byte
     for (size_t k = 0; k < cells; ++k) {
       const unsigned bits = glyphs[k][r];
-      const auto mask = static_cast<uint8_t>((bits >> shift) | carry);
-      row[k] = lit ? static_cast<uint8_t>(row[k] | mask) : static_cast<uint8_t>(row[k] & ~mask);
+      MergeByte(row[k], fill, static_cast<uint8_t>((bits >> shift) | carry));
       carry = (bits << (8 - shift)) & 0xFFu;
     }
-    if (shift != 0) {
-      const auto mask = static_cast<uint8_t>(carry);
-      row[cells] = lit ? static_cast<uint8_t>(row[cells] | mask)
-                       : static_cast<uint8_t>(row[cells] & ~mask);
-    }
+    if (shift != 0) MergeByte(row[cells], fill, static_cast<uint8_t>(carry));
   }
 }
 
