@@ -12,7 +12,9 @@
 DUOSCOPE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev libwebp-dev libchafa-dev libglib2.0-dev"
 # The window: SDL2 and Xlib.
 DUOSCOPE_WINDOW_PACKAGES="libsdl2-dev libx11-dev"
-DUOSCOPE_TEST_PACKAGES="libgtest-dev"
+# GoogleTest, and the terminal emulator library that reads the symbols'
+# screen as a user sees it.
+DUOSCOPE_TEST_PACKAGES="libgtest-dev python3-pyte"
 # What the programs that run others under a virtual display use.
 DUOSCOPE_DISPLAY_PACKAGES="xvfb xdotool imagemagick"
 

@@ -20,6 +20,7 @@
 #include "screens/terminal/terminal_colours.h"
 #include "screens/terminal/terminal_encoders.h"
 #include "screens/terminal/terminal_passthrough.h"
+#include "screens/terminal/terminal_texts.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string&
     Clear(out);
     ResetAttributes(out);
     bandVersion_.assign(static_cast<size_t>(picture.bands), 0);
-    sentRows_.assign(static_cast<size_t>(picture.bands), std::string());
+    sentCells_.clear();
   }
   if (renderedVersion_ != shown.version || everyBand) {
     RenderPage(picture, shown);
@@ -204,44 +205,55 @@ void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string&
   shown_ = Shown::Page;
 }
 
-// The symbols a cell row each, with the texts the page still shows put in
-// as characters at their nearest cells; a row goes out only when it is not
-// what the terminal shows already.
+// The symbols a cell each, with the texts the page still shows put in as
+// characters (terminal_texts), over the whole terminal but its last row;
+// of each row only the cells from the first to the last that differ from
+// what the terminal shows go out.
 void TerminalScreen::DrawSymbolRows(const ShownScreen& shown, bool force, std::string& out) {
   TerminalPicture& picture = *picture_;
-  std::vector<std::string> rows = SymbolRows(picture, termInfo_);
-  std::vector<std::vector<std::string>> cells(rows.size());
-  for (size_t r = 0; r < rows.size(); ++r) cells[r] = SplitCodePoints(rows[r]);
-  for (const PageText& text : TextsShown(shown)) {
-    // The character's centre, in cells.
-    const int row = static_cast<int>((static_cast<int64_t>(text.y + FramePageTop) * 2 + 8) * picture.cellsDown /
-                                     (2 * FrameHeight));
-    if (row < 0 || row >= picture.cellsDown) continue;
-    std::vector<std::string>& line = cells[static_cast<size_t>(row)];
-    // Note: the characters stand one a cell from the cell nearest the
-    // text's first one, so that words stay whole whatever the cells' size;
-    // what does not fit in the row is cut.
-    const int first = (text.x + 4) * picture.cellsAcross / FrameWidth;
-    for (size_t i = 0; i < text.text.size(); ++i) {
-      const int column = first + static_cast<int>(i);
-      if (column < 0 || column >= static_cast<int>(line.size())) continue;
-      const char c = text.text[i];
-      // The space between the words shows the text's own dark, not the
-      // symbols under it.
-      line[static_cast<size_t>(column)] = std::string(1, c);
+  const int rows = std::max(size_.rows - 1, 1), columns = size_.columns;
+  std::vector<std::vector<std::string>> cells(static_cast<size_t>(rows),
+                                              std::vector<std::string>(static_cast<size_t>(columns), " "));
+  const std::vector<std::string> symbols = SymbolRows(picture, termInfo_);
+  for (size_t r = 0; r < symbols.size(); ++r) {
+    const int row = picture.top + static_cast<int>(r);
+    if (row < 0 || row >= rows) continue;
+    const std::vector<std::string> rowCells = SplitCodePoints(symbols[r]);
+    for (size_t c = 0; c < rowCells.size(); ++c) {
+      const int column = picture.left + static_cast<int>(c);
+      if (column >= 0 && column < columns) cells[static_cast<size_t>(row)][static_cast<size_t>(column)] = rowCells[c];
     }
   }
+  TextArea area;
+  area.columns = columns;
+  area.rows = rows;
+  area.pictureLeft = picture.left;
+  area.pictureTop = picture.top;
+  area.pictureColumns = picture.cellsAcross;
+  area.pictureRows = picture.cellsDown;
+  // Note: the space between the words shows the text's own dark, not the
+  // symbols under it.
+  for (const PlacedText& text : PlaceTexts(TextsShown(shown), area))
+    for (size_t i = 0; i < text.text.size(); ++i)
+      cells[static_cast<size_t>(text.row)][static_cast<size_t>(text.column) + i] = std::string(1, text.text[i]);
+  if (force || sentCells_.size() != cells.size() || (!sentCells_.empty() && sentCells_[0].size() != cells[0].size()))
+    sentCells_.assign(cells.size(), std::vector<std::string>(static_cast<size_t>(columns), " "));
   const std::string colours = Colours(0x0F);
-  for (size_t r = 0; r < cells.size(); ++r) {
-    std::string line;
-    for (const std::string& cell : cells[r]) line += cell;
-    if (!force && sentRows_[r] == line) continue;
-    MoveTo(out, picture.top + static_cast<int>(r), picture.left);
-    out += colours;
-    out += line;
-    sentRows_[r] = std::move(line);
+  bool coloured = false;
+  for (int row = 0; row < rows; ++row) {
+    std::vector<std::string>& want = cells[static_cast<size_t>(row)];
+    std::vector<std::string>& have = sentCells_[static_cast<size_t>(row)];
+    int first = 0, last = columns - 1;
+    while (first < columns && want[static_cast<size_t>(first)] == have[static_cast<size_t>(first)]) ++first;
+    if (first == columns) continue;
+    while (want[static_cast<size_t>(last)] == have[static_cast<size_t>(last)]) --last;
+    MoveTo(out, row, first);
+    if (!coloured) out += colours;
+    coloured = true;
+    for (int column = first; column <= last; ++column) out += want[static_cast<size_t>(column)];
+    have = std::move(want);
   }
-  ResetAttributes(out);
+  if (coloured) ResetAttributes(out);
   textsVersion_ = shown.version;
 }
 
