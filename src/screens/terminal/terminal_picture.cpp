@@ -78,34 +78,71 @@ void CutIntoBands(TerminalPicture& p) {
   }
 }
 
-void LayPixelPicture(TerminalPicture& p, int columns, int rows, const TerminalAbilities& abilities) {
+// The frame `length` pixels long, wanted from pixel `start` of the
+// terminal, on whole cells: the first cell, the frame's offset in it and
+// the cells it spans, at most maxCells (the frame then moves back by less
+// than a cell so that it ends with its last one).
+void PlaceAlong(int start, int length, int cell, int maxCells, int& first, int& offset, int& cells) {
+  start = std::max(start, 0);
+  first = start / cell;
+  offset = start - first * cell;
+  cells = CeilDiv(offset + length, cell);
+  if (cells > maxCells) {
+    cells = maxCells;
+    offset = std::max(cells * cell - length, 0);
+  }
+}
+
+// The picture on frameRows of the usableRows that it may paint on.
+void LayPixelPicture(TerminalPicture& p, int columns, int rows, int usableRows, int frameRows,
+                     const TerminalAbilities& abilities) {
   int limitWidth = abilities.maxGraphicsWidth, limitHeight = abilities.maxGraphicsHeight;
   if (p.kind == GraphicsKind::Sixel && (limitWidth <= 0 || limitHeight <= 0))
     limitWidth = limitHeight = UnsaidSixelLimit;
-  const int usableRows = std::max(rows - 1, 1);
+  const int cw = p.cellWidth, ch = p.cellHeight;
   // The picture's whole cells stay within the largest graphic the terminal
   // takes.
-  int width = columns * p.cellWidth, height = usableRows * p.cellHeight;
-  if (limitWidth > 0) width = std::min(width, std::max(limitWidth / p.cellWidth, 1) * p.cellWidth);
-  if (limitHeight > 0) height = std::min(height, std::max(limitHeight / p.cellHeight, 1) * p.cellHeight);
+  int width = columns * cw, height = frameRows * ch;
+  if (limitWidth > 0) width = std::min(width, std::max(limitWidth / cw, 1) * cw);
+  if (limitHeight > 0) height = std::min(height, std::max(limitHeight / ch, 1) * ch);
   // Whatever the terminal says, no picture is larger than a screen can be.
-  width = std::min(width, TerminalPixelsMax / p.cellWidth * p.cellWidth);
-  height = std::min(height, TerminalPixelsMax / p.cellHeight * p.cellHeight);
+  width = std::min(width, TerminalPixelsMax / cw * cw);
+  height = std::min(height, TerminalPixelsMax / ch * ch);
   p.fit = FitFrame(width, height);
-  p.cellsAcross = std::clamp(CeilDiv(p.fit.width, p.cellWidth), 1, columns);
-  p.cellsDown = std::clamp(CeilDiv(p.fit.height, p.cellHeight), 1, usableRows);
-  p.imageWidth = p.cellsAcross * p.cellWidth;
-  p.imageHeight = p.cellsDown * p.cellHeight;
-  p.left = (columns - p.cellsAcross) / 2;
-  p.top = (usableRows - p.cellsDown) / 2;
-  // The frame centred in its whole cells, black around it.
-  p.fit.x = std::max((p.imageWidth - p.fit.width) / 2, 0);
-  p.fit.y = std::max((p.imageHeight - p.fit.height) / 2, 0);
+  // Note: the frame is centred on the terminal's pixels, not on whole
+  // cells: the picture's first cell and the frame's offset in it come from
+  // where the centred frame begins, so that the black around it is the
+  // same on both sides to a pixel (but for the rows kept free below).
+  const int x0 = (columns * cw - p.fit.width) / 2;
+  const int y0 = std::min((rows * ch - p.fit.height) / 2, frameRows * ch - p.fit.height);
+  PlaceAlong(x0, p.fit.width, cw, width / cw, p.left, p.fit.x, p.cellsAcross);
+  PlaceAlong(y0, p.fit.height, ch, height / ch, p.top, p.fit.y, p.cellsDown);
+  p.imageWidth = p.cellsAcross * cw;
+  p.imageHeight = p.cellsDown * ch;
   p.pixels.assign(static_cast<size_t>(p.imageWidth) * p.imageHeight, 0xff000000u);
   // Room below the picture for the last band's paint to the next multiple
   // of six (sixel): black.
   p.indices.assign(static_cast<size_t>(p.imageWidth) * (p.imageHeight + 6), 0);
+  p.bandTop.clear();
+  p.bandRows.clear();
+  p.bandFirstRow.clear();
+  p.bandLastRow.clear();
   CutIntoBands(p);
+  if (p.kind != GraphicsKind::Sixel) return;
+  // Note: a terminal that scrolls after a sixel image reaching its last row
+  // (foot, mlterm) would lose the page's top row; the last band's paint,
+  // to the next multiple of six, ends above the rows kept free. Where the
+  // centring put it lower, the picture moves up; where there is no room
+  // above, it is laid out again on fewer rows.
+  const int last = p.bands - 1;
+  const int touched = CeilDiv(p.bandTop[static_cast<size_t>(last)] * ch + PaintRows(p, last), ch);
+  const int over = p.top + touched - usableRows;
+  if (over <= 0) return;
+  if (p.top >= over) {
+    p.top -= over;
+  } else if (frameRows > 1) {
+    LayPixelPicture(p, columns, rows, usableRows, frameRows - 1, abilities);
+  }
 }
 
 void LaySymbolPicture(TerminalPicture& p, int columns, int rows, const TerminalAbilities& abilities) {
@@ -186,7 +223,11 @@ std::unique_ptr<TerminalPicture> MakeTerminalPicture(int columns, int rows, cons
   if (p.kind == GraphicsKind::Symbols) {
     LaySymbolPicture(p, columns, rows, abilities);
   } else {
-    LayPixelPicture(p, columns, rows, abilities);
+    // Note: a kitty picture leaves the cursor where it was and may stand
+    // on the last row; after a sixel or iTerm2 picture the terminal moves
+    // the cursor below it, which on the last row scrolls the screen.
+    const int usableRows = p.kind == GraphicsKind::Kitty ? rows : std::max(rows - 1, 1);
+    LayPixelPicture(p, columns, rows, usableRows, usableRows, abilities);
   }
   return picture;
 }

@@ -47,8 +47,10 @@ struct TerminalPicture {
   ~TerminalPicture();
 };
 
-// Where the picture stands in a terminal of columns x rows cells, with the
-// last row left free (a picture reaching the bottom would scroll it).
+// Where the picture stands in a terminal of columns x rows cells, centred
+// on its pixels, with the last row left free where a picture reaching it
+// would scroll the screen (sixel, iTerm2, symbols); no sixel band paints
+// into that row.
 std::unique_ptr<TerminalPicture> MakeTerminalPicture(int columns, int rows, const TerminalAbilities& abilities,
                                                      Phosphor phosphor);
 
