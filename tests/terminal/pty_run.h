@@ -248,5 +248,14 @@ inline void LeavePictureAndProgram(PtyRun& run) {
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ExpectTerminalGivenBack(run);
+  // The goodbye line stays on the screen the user returns to, as the PC
+  // left it on its text screen: plain text, after the title is put back.
+  const std::string& out = run.Output();
+  const std::string titleBack = "\x1b[23;0t";
+  const size_t back = out.rfind(titleBack);
+  ASSERT_NE(back, std::string::npos);
+  const std::string after = out.substr(back + titleBack.size());
+  EXPECT_EQ(after.rfind("Goodbye from DUOSCOPE 1.31 - ", 0), 0u) << "after the terminal is given back: " << after;
+  EXPECT_EQ(after.find('\x1b'), std::string::npos) << "no sequences after it: " << after;
 }
 

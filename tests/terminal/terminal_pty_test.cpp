@@ -65,10 +65,10 @@ TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   ExpectTerminalGivenBack(run);
   const size_t left = run.Output().rfind("\x1b[?1049l");
-  EXPECT_NE(run.Output().find("BAD.GIF: not a GIF87a file.", left == std::string::npos ? 0 : left),
-            std::string::npos)
-      << "the message on the screen the user returns to:\n"
-      << run.Output();
+  const std::string after = run.Output().substr(left == std::string::npos ? 0 : left);
+  const size_t said = after.find("BAD.GIF: not a GIF87a file.");
+  EXPECT_NE(said, std::string::npos) << "the message on the screen the user returns to:\n" << run.Output();
+  EXPECT_EQ(after.find("not a GIF87a file.", said + std::strlen("BAD.GIF: not a GIF87a file.")), std::string::npos) << "the message said twice:\n" << after;
 }
 
 // Every way out by a signal gives the terminal back before the signal takes

@@ -16,7 +16,9 @@
 #include "host/options.h"
 #include "host/page_texts.h"
 #include "host/printable.h"
+#include "host/shown_screen.h"
 #include "host/screenshot.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "screens/terminal/terminal_input.h"
@@ -38,6 +40,7 @@ struct TerminalBackendState {
   uint64_t lastInputNs = 0;
   uint64_t pendingSinceNs = 0;  // when the bytes waiting in the input began
   std::string fatalMessage;    // said once the terminal is given back
+  bool gone = false;           // the terminal hung up: nothing more reaches it
   uint64_t noticeUntilNs = 0;  // when a notice in the title ends; 0: none
 };
 
@@ -106,7 +109,10 @@ void ReadInput() {
   TerminalBackendState& t = *Terminal;
   char buffer[4096];
   const ssize_t n = read(t.session.InFd(), buffer, sizeof buffer);
-  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) StopProgram(ExitGoodbye);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+    t.gone = true;
+    StopProgram(ExitGoodbye);
+  }
   if (n < 0) return;
   const bool wasPending = t.input.Pending();
   std::vector<uint8_t> keys;
@@ -162,15 +168,41 @@ bool Open(std::string& reason) {
   return true;
 }
 
-// Note: the message is written once the terminal is given back, so that it
-// stays on the screen the user returns to.
+// The text screen's lines from the first to the last that holds anything,
+// as plain text: what the PC left on its screen when the program ended.
+std::string TextScreenLines(const ShownScreen& shown) {
+  std::vector<std::string> lines;
+  for (int row = 0; row < TextRows; ++row) {
+    std::string line;
+    int end = TextColumns;
+    while (end > 0 && (shown.chars[row][end - 1] == ' ' || shown.chars[row][end - 1] == 0)) --end;
+    for (int col = 0; col < end; ++col) AppendCp437AsUtf8(line, shown.chars[row][col]);
+    lines.push_back(std::move(line));
+  }
+  size_t first = 0, last = lines.size();
+  while (first < last && lines[first].empty()) ++first;
+  while (last > first && lines[last - 1].empty()) --last;
+  std::string out;
+  for (size_t i = first; i < last; ++i) out += lines[i] + "\n";
+  return out;
+}
+
+// Note: the messages are written once the terminal is given back, so that
+// they stay on the screen the user returns to: a fatal stop's on stderr,
+// and after the goodbye the text screen the PC was left with (its goodbye
+// line) on stdout, where the alternate screen would have taken it away.
 void Close() {
   if (Terminal == nullptr) return;
   Terminal->screen->FinishOutput();
+  const ShownScreen& shown = LatchShownScreen();
+  const std::string leftOnScreen =
+      Terminal->fatalMessage.empty() && !Terminal->gone && !shown.graphics ? TextScreenLines(shown) : "";
+  const int outFd = Terminal->session.OutFd();
   Terminal->session.Close();
   const std::string message = Terminal->fatalMessage;
   delete Terminal;
   Terminal = nullptr;
+  if (!leftOnScreen.empty()) WriteAll(outFd, leftOnScreen);
   WriteMessageLines("duoscope", message);
 }
 
