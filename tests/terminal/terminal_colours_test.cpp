@@ -1,6 +1,7 @@
 // The phosphor's shades among a terminal's indexed colours: each keeps its
 // hue. The wanted entries were worked out apart from this code, from the
-// xterm palette and the PC's 16 colours; the names are xterm's.
+// xterm palette and the PC's 16 colours; the names are xterm's. Of the 16,
+// only black and the phosphor's dim and bright forms are taken.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,11 +21,11 @@ TEST(TerminalColoursTest, ShadesKeepTheirHue) {
       {Phosphor::Amber, 255, 214, 11},  // orange1 #ffaf00; yellow
       {Phosphor::Amber, 190, 172, 3},   // orange3 #d78700, not dark goldenrod; brown
       {Phosphor::Amber, 128, 94, 3},    // orange4 #875f00, not olive; brown
-      {Phosphor::Amber, 64, 236, 8},    // a dark gray; dark gray
+      {Phosphor::Amber, 64, 236, 3},    // a dark gray; brown, amber's own dim form
       {Phosphor::Green, 255, 47, 10},   // spring green #00ff5f; light green
       {Phosphor::Green, 190, 41, 2},    // #00d75f; green
       {Phosphor::Green, 128, 28, 2},    // green4 #008700; green
-      {Phosphor::Green, 64, 22, 8},     // dark green #005f00; dark gray
+      {Phosphor::Green, 64, 22, 2},     // dark green #005f00; green
       {Phosphor::White, 255, 231, 15},  // white; white
       {Phosphor::White, 190, 250, 7},   // gray #bcbcbc; light gray
       {Phosphor::White, 128, 244, 7},   // gray #808080; light gray, not cyan
@@ -35,8 +36,22 @@ TEST(TerminalColoursTest, ShadesKeepTheirHue) {
     const Rgb colour = PhosphorColour(c.phosphor, c.level);
     SCOPED_TRACE("rgb " + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," + std::to_string(colour.b));
     EXPECT_EQ(Nearest256(colour), c.want256);
-    EXPECT_EQ(Nearest16(colour), c.want16);
+    EXPECT_EQ(Nearest16(colour, c.phosphor), c.want16);
   }
+}
+
+// The text screen's attributes in 16 colours, amber: normal text brown,
+// bright text yellow, the picker's dark-on-light cells black on brown (the
+// dark gray and the light gray would both be brown), white's light gray no
+// bright background.
+TEST(TerminalColoursTest, AttributesStayReadableInSixteen) {
+  const Rgb normal = PhosphorColour(Phosphor::Amber, 190), bright = PhosphorColour(Phosphor::Amber, 255),
+            dark = PhosphorColour(Phosphor::Amber, 64);
+  EXPECT_EQ(Nearest16(normal, Phosphor::Amber, true), 3);
+  EXPECT_EQ(Nearest16(dark, Phosphor::Amber, false, 3), 0);
+  EXPECT_EQ(Nearest16(bright, Phosphor::Amber, false, 0), 11);
+  EXPECT_EQ(Nearest16(PhosphorColour(Phosphor::White, 255), Phosphor::White, true), 7);
+  EXPECT_EQ(Nearest16(PhosphorColour(Phosphor::Green, 255), Phosphor::Green, true), 2);
 }
 
 // Every entry of the cube and the ramp is its own nearest; the system

@@ -46,6 +46,12 @@ std::string Describe(const QueryAnswers& a) {
     out += " graphics " + std::to_string(a.maxGraphicsWidth) + "x" + std::to_string(a.maxGraphicsHeight);
   if (a.colourRegisters != 0) out += " registers " + std::to_string(a.colourRegisters);
   if (!a.name.empty()) out += " name \"" + a.name + "\"";
+  if (a.directColour) out += " direct";
+  if (a.statusReports != 0) out += " status " + std::to_string(a.statusReports);
+  if (a.positionReports != 0)
+    out += " position " + std::to_string(a.positionRow) + "," + std::to_string(a.positionColumn) + " (" +
+           std::to_string(a.positionReports) + ")";
+  if (a.focusIns != 0) out += " focus " + std::to_string(a.focusIns);
   return out;
 }
 
@@ -129,6 +135,11 @@ TEST(TerminalInputTest, AnswersAreTakenOutOfWhatTheTerminalSends) {
       {"xterm -ti vt340, as it answers",
        {"\x1b[?2;0;480;312S\x1b[?1;0;256S\x1bP>|XTerm(379)\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c"},
        "attributes sixel graphics 480x312 registers 256 name \"XTerm(379)\"", "", false},
+      {"a 24-bit background read back", {"\x1bP1$r0;48;2;1;2;3m\x1b\\"}, "- direct", "", false},
+      {"... in the colon form", {"\x1bP1$r48:2::1:2:3m\x1b\\"}, "- direct", "", false},
+      {"read back without it", {"\x1bP1$r0m\x1b\\\x1bP0$r\x1b\\"}, "-", "", false},
+      {"the device status and the focus, counted", {"\x1b[0n\x1b[I\x1b[O\x1b[0n"}, "- status 2 focus 1", "", false},
+      {"a position not asked for is F3 with Shift", {"\x1b[1;2R"}, "-", "x86", false},
       {"control bytes of a name are not kept", {"\x1bP>|x\x07\x01y\x1b\\"}, "- name \"xy\"", "", false},
       // Sizes no screen has, each as it came from a hostile terminal.
       {"a cell size of 0 is no answer", {"\x1b[6;0;0t"}, "-", "", false},
@@ -160,6 +171,18 @@ TEST(TerminalInputTest, AnswersAreTakenOutOfWhatTheTerminalSends) {
     EXPECT_EQ(Describe(keys), c.wantKeys);
     EXPECT_EQ(input.Pending(), c.wantPending);
   }
+}
+
+// While a cursor position is asked for, the first report is its answer,
+// however it is split, and the next one is a key again.
+TEST(TerminalInputTest, APositionAskedForIsAnAnswerOnce) {
+  TerminalInput input;
+  std::vector<uint8_t> keys;
+  input.ExpectPosition(true);
+  for (const char* bytes : {"a\x1b[1", "2;3", "4Rb", "\x1b[1;2R"}) input.Feed(bytes, keys);
+  EXPECT_EQ(Describe(input.Answers()), "- position 12,34 (1)");
+  EXPECT_EQ(Describe(keys), "k97 k98 x86");
+  EXPECT_FALSE(input.ExpectsPosition());
 }
 
 // The same bytes give the same keys and answers however the reads split

@@ -33,6 +33,8 @@ TEST(TerminalProbeTest, WhichTerminalThisIs) {
       {{"tmux-256color", "", "tmux", true}, true, ColourDepth::Indexed256, false, true, true},
       {{"screen.xterm-256color", "", ""}, true, ColourDepth::Indexed256, false, true, true},
       {{"xterm-256color", "", "", true}, true, ColourDepth::Indexed256, false, true, true},
+      {{"mlterm", "", "", false, true}, true, ColourDepth::Direct, false, true, false},
+      {{"mlterm", "", "", false, false}, true, ColourDepth::Indexed16, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("TERM=" + c.env.term + " COLORTERM=" + c.env.colorTerm + (c.env.tmux ? " TMUX" : ""));
@@ -44,6 +46,26 @@ TEST(TerminalProbeTest, WhichTerminalThisIs) {
     EXPECT_NE(tags & CHAFA_SYMBOL_TAG_HALF, 0) << "every terminal gets the half blocks";
     EXPECT_EQ(InsideMultiplexer(c.env), c.multiplexer);
   }
+}
+
+// A terminal whose names promise 16 colours is asked whether it keeps a
+// 24-bit one (never inside tmux or screen, nor the Linux console), and gets
+// 24-bit colour where it read it back or named itself as one that has it.
+TEST(TerminalProbeTest, TwentyFourBitColourWhereTheTerminalShowsIt) {
+  EXPECT_TRUE(AsksForDirectColour({"mlterm", "", ""}));
+  EXPECT_FALSE(AsksForDirectColour({"xterm-256color", "", ""}));
+  EXPECT_FALSE(AsksForDirectColour({"screen", "", ""}));
+  EXPECT_FALSE(AsksForDirectColour({"xterm", "", "", true}));
+  EXPECT_FALSE(AsksForDirectColour({"linux", "", ""}));
+  QueryAnswers readBack, named, other;
+  readBack.directColour = true;
+  named.name = "mlterm(3.9.0)";
+  other.name = "XTerm(379)";
+  EXPECT_EQ(ColoursAnswered(ColourDepth::Indexed16, readBack), ColourDepth::Direct);
+  EXPECT_EQ(ColoursAnswered(ColourDepth::Indexed16, named), ColourDepth::Direct);
+  EXPECT_EQ(ColoursAnswered(ColourDepth::Indexed16, other), ColourDepth::Indexed16);
+  EXPECT_EQ(ColoursAnswered(ColourDepth::Indexed256, other), ColourDepth::Indexed256);
+  EXPECT_EQ(ColoursAnswered(ColourDepth::Direct, other), ColourDepth::Direct);
 }
 
 TEST(TerminalProbeTest, GraphicsFromTheWishTheAnswersAndTheDatabase) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -86,7 +87,20 @@ int Nearest256(Rgb colour) {
   return NearestOf(Entries, 16, colour);
 }
 
-int Nearest16(Rgb colour) {
+int Nearest16(Rgb colour, Phosphor phosphor, bool background, int avoid) {
   static const std::array<Lab, 16> Entries = Pc16();
-  return NearestOf(Entries, 0, colour);
+  // Note: by the plain distance, amber's dark levels went to dark gray and
+  // its normal text to brown, so the picker's dark-on-light cells showed
+  // gray on olive; within the phosphor's own hue they keep its colour.
+  static constexpr int Amber[] = {0, 3, 11}, Green[] = {0, 2, 10}, White[] = {0, 8, 7, 15};
+  const std::span<const int> hue = phosphor == Phosphor::Amber   ? std::span<const int>(Amber)
+                                   : phosphor == Phosphor::Green ? std::span<const int>(Green)
+                                                                 : std::span<const int>(White);
+  const double lightness = OklabOf(colour).l;
+  int best = -1;
+  for (const int entry : hue) {
+    if ((background && entry >= 8) || entry == avoid) continue;
+    if (best < 0 || std::abs(Entries[entry].l - lightness) < std::abs(Entries[best].l - lightness)) best = entry;
+  }
+  return best < 0 ? 0 : best;
 }

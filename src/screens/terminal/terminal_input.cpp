@@ -34,6 +34,16 @@ void TakeControlAnswer(std::string_view sequence, QueryAnswers& answers) {
     answers.deviceAttributes = true;
     for (size_t i = 1; i < n.size(); ++i)
       if (n[i] == 4) answers.sixel = true;
+  } else if (!IsPrivate(sequence) && final == 'n' && n.size() == 1 && n[0] == 0) {
+    ++answers.statusReports;
+  } else if (!IsPrivate(sequence) && final == 'R' && n.size() == 2) {
+    if (InRange(n[0], 1, TerminalCellsMax) && InRange(n[1], 1, TerminalCellsMax)) {
+      ++answers.positionReports;
+      answers.positionRow = n[0];
+      answers.positionColumn = n[1];
+    }
+  } else if (!IsPrivate(sequence) && final == 'I' && params.empty()) {
+    ++answers.focusIns;
   } else if (!IsPrivate(sequence) && final == 't' && n.size() == 3 && n[0] == 6) {
     // Note: a cell size no terminal has is no answer, so that libchafa is
     // never given one.
@@ -51,14 +61,20 @@ void TakeControlAnswer(std::string_view sequence, QueryAnswers& answers) {
   }
 }
 
-// An answer in a string: the terminal's name (DCS "> | name") or the kitty
-// graphics query's answer (APC "G...;OK").
+// An answer in a string: the terminal's name (DCS "> | name"), the
+// attributes read back (DCS "1 $ r ... m") or the kitty graphics query's
+// answer (APC "G...;OK").
 void TakeStringAnswer(char introducer, std::string_view content, QueryAnswers& answers) {
   if (introducer == 'P' && StartsWith(content, ">|")) {
     std::string name;
     for (const char c : content.substr(2))
       if (c >= 0x20 && c < 0x7f && name.size() < TerminalNameMax) name += c;
     answers.name = name;
+  } else if (introducer == 'P' && StartsWith(content, "1$r")) {
+    // The query set the background to 24-bit (1, 2, 3); a terminal that
+    // keeps such colours reads it back in either form of the parameters.
+    for (const std::string_view set : {"48;2;1;2;3", "48:2:1:2:3", "48:2::1:2:3"})
+      if (content.find(set) != std::string_view::npos) answers.directColour = true;
   } else if (introducer == '_' && StartsWith(content, "G") && content.find(";OK") != std::string_view::npos) {
     answers.kitty = true;
   }
@@ -77,8 +93,14 @@ void TerminalInput::Reset() {
 
 void TerminalInput::EndControlSequence(std::vector<uint8_t>& keys) {
   if (!tooLong_) {
-    // The cell size ends in 't', which no key does.
-    if (sequence_[1] == '[' && (IsPrivate(sequence_) || sequence_.back() == 't')) {
+    // The cell size ends in 't', the device status in 'n' and the focus
+    // reports in 'I' and 'O', which no key does; a position ends in 'R'
+    // as F3 with modifiers does, and is an answer only while one is asked.
+    const char final = sequence_.back();
+    const bool position = final == 'R' && positionAsked_ && sequence_.find(';') != std::string::npos;
+    if (sequence_[1] == '[' && (IsPrivate(sequence_) || final == 't' || final == 'n' || position ||
+                                ((final == 'I' || final == 'O') && sequence_.size() == 3))) {
+      if (position) positionAsked_ = false;
       TakeControlAnswer(sequence_, answers_);
     } else {
       DecodeKeySequence(sequence_, keys);

@@ -11,8 +11,12 @@
 //     ESC [ 6 ; h ; w t             the cell size in pixels
 //     ESC [ ? 1 ; 0 ; n S           the colour registers for sixel graphics
 //     ESC [ ? 2 ; 0 ; w ; h S       the largest graphic it shows
+//     ESC [ 0 n                     the device status: OK
+//     ESC [ row ; column R          the cursor's position, while one is asked for (else F3 with modifiers)
+//     ESC [ I, ESC [ O              the focus come back, gone (focus reports)
 //   ESC O params final            a key (SS3)
-//   ESC P ... ESC \              a string (DCS); "> | name": the terminal's name and version
+//   ESC P ... ESC \              a string (DCS); "> | name": the terminal's name and version,
+//                                 "1 $ r ... m": the attributes set now (a 24-bit background among them)
 //   ESC _ ... ESC \              a string (APC); "G...;OK": the kitty graphics query answered
 //   ESC ] ... BEL or ESC \       a string (OSC), like ESC ^ (PM) and ESC X (SOS): dropped
 //   ESC and one byte              Alt with that key
@@ -43,6 +47,13 @@ struct QueryAnswers {
   int maxGraphicsWidth = 0, maxGraphicsHeight = 0;  // the largest sixel graphic; 0 no answer
   int colourRegisters = 0;                          // sixel colour registers; 0 no answer
   std::string name;                                 // name and version (XTVERSION); "" no answer
+  bool directColour = false;  // a 24-bit background set was read back as set (DECRQSS)
+  // Counted, since they are asked again: the device status answered "OK",
+  // a cursor position asked for (its row and column from 1), the focus come
+  // back to the terminal.
+  int statusReports = 0;
+  int positionReports = 0, positionRow = 0, positionColumn = 0;
+  int focusIns = 0;
 };
 
 class TerminalInput {
@@ -62,6 +73,10 @@ class TerminalInput {
   void Flush(std::vector<uint8_t>& keys);
 
   const QueryAnswers& Answers() const { return answers_; }
+  // A cursor position is asked for: the next "ESC [ row ; column R" is its
+  // answer, not F3 with modifiers, until Expect(false).
+  void ExpectPosition(bool expect) { positionAsked_ = expect; }
+  bool ExpectsPosition() const { return positionAsked_; }
 
  private:
   enum class State { Ground, Escape, Csi, Ss3, LinuxKey, OldMouse, String, StringEscape };
@@ -77,6 +92,7 @@ class TerminalInput {
   std::string content_;      // of a string, at most StringKeptMax bytes
   size_t contentLength_ = 0;  // of a string, all of it
   QueryAnswers answers_;
+  bool positionAsked_ = false;
 
   static constexpr size_t SequenceMax = 64;
   static constexpr size_t StringKeptMax = 256;

@@ -49,17 +49,24 @@ bool DatabaseSaysSixel() {
 // only where the kind is to be chosen, then the cell size, the largest
 // sixel graphic and the colour registers (XTSMGRAPHICS), and the device
 // attributes last, which every terminal answers.
-std::string Query(TerminalGraphics wanted) {
+std::string Query(TerminalGraphics wanted, bool askDirectColour) {
   std::string query;
-  if (wanted == TerminalGraphics::Automatic) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q";
-  query += "\x1b[16t\x1b[?2;1;0S\x1b[?1;1;0S\x1b[c";
+  if (wanted == TerminalGraphics::Automatic || askDirectColour)
+    query += wanted == TerminalGraphics::Automatic ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q" : "\x1b[>0q";
+  query += "\x1b[16t\x1b[?2;1;0S\x1b[?1;1;0S";
+  // Note: a terminal whose names promise 16 colours may show 24-bit ones
+  // all the same (mlterm); a background set to 24-bit and read back says
+  // so, as other programs ask it, and is reset at once.
+  if (askDirectColour) query += "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+  query += "\x1b[c";
   return query;
 }
 
 }  // namespace
 
 TerminalEnvironment ReadTerminalEnvironment() {
-  return {Environment("TERM"), Environment("COLORTERM"), Environment("TERM_PROGRAM"), std::getenv("TMUX") != nullptr};
+  return {Environment("TERM"), Environment("COLORTERM"), Environment("TERM_PROGRAM"), std::getenv("TMUX") != nullptr,
+          std::getenv("MLTERM") != nullptr};
 }
 
 bool AnswersQueries(const TerminalEnvironment& env) {
@@ -68,7 +75,10 @@ bool AnswersQueries(const TerminalEnvironment& env) {
 }
 
 ColourDepth ColoursFor(const TerminalEnvironment& env) {
-  if (env.colorTerm == "truecolor" || env.colorTerm == "24bit") return ColourDepth::Direct;
+  // Note: mlterm reads a 24-bit colour back as no colour at all and does
+  // not say its name when asked, but says it in its own variable.
+  if (env.colorTerm == "truecolor" || env.colorTerm == "24bit" || (env.mlterm && !InsideMultiplexer(env)))
+    return ColourDepth::Direct;
   const std::string_view t = env.term;
   if (t.find("direct") != std::string_view::npos) return ColourDepth::Direct;
   // Note: xterm itself has shown 256 colours for decades whatever its
@@ -77,6 +87,18 @@ ColourDepth ColoursFor(const TerminalEnvironment& env) {
       StartsWith(t, "alacritty") || StartsWith(t, "wezterm"))
     return ColourDepth::Indexed256;
   return ColourDepth::Indexed16;
+}
+
+bool AsksForDirectColour(const TerminalEnvironment& env) {
+  return AnswersQueries(env) && ColoursFor(env) == ColourDepth::Indexed16 && !InsideMultiplexer(env);
+}
+
+ColourDepth ColoursAnswered(ColourDepth byNames, const QueryAnswers& answers) {
+  if (byNames == ColourDepth::Direct || answers.directColour) return ColourDepth::Direct;
+  // Terminals that show 24-bit colour, as they name themselves (XTVERSION).
+  for (const std::string_view name : {"kitty", "WezTerm", "foot", "contour", "iTerm2", "mlterm", "ghostty", "Konsole"})
+    if (StartsWith(answers.name, name)) return ColourDepth::Direct;
+  return byNames;
 }
 
 // The Linux console's font has the half blocks; most fonts the quadrants of
@@ -148,7 +170,7 @@ TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, 
     abilities.cellHeight = size.pixelHeight / size.rows;
   }
   if (AnswersQueries(env)) {
-    WriteAll(session.OutFd(), Query(wanted));
+    WriteAll(session.OutFd(), Query(wanted, AsksForDirectColour(env)));
     // Note: the deadline is counted from the query, not from the last byte
     // that came, so that a stream of bytes typed or pasted meanwhile does
     // not hold the first screen back.
@@ -172,6 +194,7 @@ TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, 
   abilities.maxGraphicsWidth = answers.maxGraphicsWidth;
   abilities.maxGraphicsHeight = answers.maxGraphicsHeight;
   abilities.colourRegisters = answers.colourRegisters;
+  abilities.colours = ColoursAnswered(abilities.colours, answers);
   // The database is asked only when it could decide.
   const bool askDatabase = wanted == TerminalGraphics::Automatic && !answers.kitty && !answers.sixel &&
                            !answers.deviceAttributes;

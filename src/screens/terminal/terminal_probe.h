@@ -25,14 +25,22 @@ struct TerminalEnvironment {
   std::string colorTerm;    // COLORTERM
   std::string termProgram;  // TERM_PROGRAM
   bool tmux = false;        // TMUX is set: inside tmux
+  bool mlterm = false;      // MLTERM is set: mlterm, which shows 24-bit colour under its TERM of 16
 };
 TerminalEnvironment ReadTerminalEnvironment();
 
 // Whether the terminal is asked at all: the Linux console and a dumb
 // terminal answer no queries and would print the kitty query's bytes.
 bool AnswersQueries(const TerminalEnvironment& env);
-// How many colours its text can have.
+// How many colours its text can have, by its names.
 ColourDepth ColoursFor(const TerminalEnvironment& env);
+// Whether the terminal is asked if it keeps 24-bit colours: where its names
+// promise only 16, and not inside tmux or screen (which answer for
+// themselves; screen prints what it does not know).
+bool AsksForDirectColour(const TerminalEnvironment& env);
+// And how many it can have once it answered: 24-bit where it read a 24-bit
+// colour back, or named itself as one of the terminals that show them.
+ColourDepth ColoursAnswered(ColourDepth byNames, const QueryAnswers& answers);
 // The block symbols its fonts can be relied on to have, as libchafa's
 // symbol tags.
 int SymbolTagsFor(const TerminalEnvironment& env);

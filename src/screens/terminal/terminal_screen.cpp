@@ -95,9 +95,11 @@ std::string TerminalScreen::Colours(uint8_t attribute) const {
       out += ";48;5;" + std::to_string(Nearest256(palette.colours[bg]));
       break;
     case ColourDepth::Indexed16: {
-      // The nearest of the sixteen for the text, of the eight that every
-      // terminal takes as a background for the background.
-      const int f = Nearest16(palette.colours[fg]), b = Nearest16(palette.colours[bg]) & 7;
+      // The nearest of the phosphor's hue for the text, of those of the
+      // eight that every terminal takes as a background for the
+      // background; text and background differ where the PC's did.
+      const int b = Nearest16(palette.colours[bg], phosphor_, true);
+      const int f = Nearest16(palette.colours[fg], phosphor_, false, fg == bg ? -1 : b);
       out += ";" + std::to_string(f < 8 ? 30 + f : 90 + f - 8) + ";" + std::to_string(40 + b);
       break;
     }
