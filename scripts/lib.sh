@@ -1,8 +1,8 @@
 # Sourced by every script in scripts/ and by .ci/run: the Debian packages
 # the builds need and their installation, the builds by CMake preset
 # (CMakePresets.json), PASS and FAIL lines, scratch folders removed on every
-# way out, a virtual X display, waiting for a window's title, and the
-# timing of whole programs.
+# way out, a virtual X display, a Wayland desktop (weston) nested in it,
+# waiting for a window's title, and the timing of whole programs.
 
 # ---- Packages ------------------------------------------------------------------
 # Every package a build needs, each named directly, as a brand-new Debian
@@ -17,6 +17,10 @@ DUOSCOPE_WINDOW_PACKAGES="libsdl2-dev libx11-dev"
 DUOSCOPE_TEST_PACKAGES="libgtest-dev python3-pyte"
 # What the programs that run others under a virtual display use.
 DUOSCOPE_DISPLAY_PACKAGES="xvfb xdotool imagemagick"
+# A Wayland desktop inside that display (start_weston), and what a window
+# drawn through EGL needs there without a GPU: libEGL and Mesa's EGL,
+# OpenGL ES, Mesa's software rasteriser, and libdecor's title bars.
+DUOSCOPE_WAYLAND_PACKAGES="weston libegl1 libegl-mesa0 libgles2 libgl1-mesa-dri libdecor-0-plugin-1-cairo"
 
 # need_packages PACKAGE...: as root, installs what is missing with apt-get;
 # otherwise prints the one apt-get line to run and stops.
@@ -185,6 +189,129 @@ start_display() {
     stop "Xvfb did not start"
   fi
   export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# ---- A Wayland desktop ------------------------------------------------------------------
+# start_weston WORK [SCALE [SIZE]]: weston nested in the current $DISPLAY
+# (its x11 backend and the pixman renderer, so no GPU is needed), one
+# output of SIZE pixels (default 1600x1200) at the whole-number SCALE
+# (default 1; the desktop is then SIZE / SCALE in its own units). Waits
+# until its socket answers a client (at most 10 s); exports WAYLAND_DISPLAY
+# and XDG_RUNTIME_DIR (WORK/weston-runtime, private), and sets WESTON_PID,
+# WESTON_WINDOW (weston's X window: screenshots with window_shot, keys with
+# xdotool) and WESTON_LOG (its log, with every client's requests in it:
+# set_title, set_fullscreen, ..., see weston_wait_title). Weston is ended on
+# every way out, and its clients with it. WORK/weston.ini: no panel, no
+# screen lock, no on-screen keyboard, no animations, never idle, a plain
+# background of WESTON_BACKGROUND (0xAARRGGBB, default 0xff204060).
+# Keys typed with xdotool reach the Wayland client weston has activated
+# (the window mapped last, or the one clicked) once weston's X window has
+# the X focus (weston_focus). Weston draws its pointer into its output
+# while the X pointer is over its window: weston_park_pointer moves it off
+# before a screenshot.
+start_weston() {
+  local work=$1 scale=${2:-1} size=${3:-1600x1200}
+  local width=$((${size%x*} / scale)) height=$((${size#*x} / scale))
+  [ -n "${DISPLAY:-}" ] || stop "start_weston: no X display to nest weston in"
+  export XDG_RUNTIME_DIR="$work/weston-runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  printf '%s\n' "[core]" "idle-time=0" "" "[shell]" "panel-position=none" "locking=false" \
+    "background-image=" "background-color=${WESTON_BACKGROUND:-0xff204060}" "animation=none" \
+    "close-animation=none" "startup-animation=none" "" "[input-method]" "path=" >"$work/weston.ini"
+  WESTON_LOG="$work/weston.log"
+  : >"$WESTON_LOG"
+  local socket="duoscope-$$-$RANDOM"
+  # Note: --debug and the proto scope put every request of every client
+  # into the log, so that a test can read a window's title and state,
+  # which the compositor shows to no X tool.
+  env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET weston --backend=x11-backend.so --use-pixman \
+    --width="$width" --height="$height" --scale="$scale" --socket="$socket" \
+    --config="$work/weston.ini" --idle-time=0 --debug --logger-scopes=log,proto \
+    --log="$WESTON_LOG" </dev/null >"$work/weston.out" 2>&1 &
+  WESTON_PID=$!
+  kill_at_exit "$WESTON_PID"
+  export WAYLAND_DISPLAY=$socket
+  WESTON_WINDOW=
+  local answered=
+  for _ in $(seq 100); do
+    kill -0 "$WESTON_PID" 2>/dev/null || break
+    [ -n "$WESTON_WINDOW" ] ||
+      WESTON_WINDOW=$(sed -n 's/.*x11 output .*, window id \([0-9]*\).*/\1/p' "$WESTON_LOG" | head -n 1)
+    if [ -n "$WESTON_WINDOW" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] &&
+      timeout 2 weston-info >/dev/null 2>&1; then
+      answered=1
+      break
+    fi
+    sleep 0.1
+  done
+  if [ -z "$answered" ]; then
+    tail -n 20 "$WESTON_LOG" "$work/weston.out"
+    stop "weston did not start on $DISPLAY (scale $scale)"
+  fi
+}
+
+# weston_focus: the X focus on weston's window, so that its keyboard goes
+# to the client weston has activated.
+weston_focus() { timeout 5 xdotool windowfocus --sync "$WESTON_WINDOW" 2>/dev/null; }
+
+# weston_park_pointer: weston's pointer into the last pixel of its output,
+# where no window reaches (weston places windows inside its output), and
+# the X pointer off weston's window. Weston draws its pointer into the
+# output where it last was, and follows the X pointer only from where it
+# entered weston's window: the X pointer leaves first (the X screen must be
+# wider than weston's window). Waits for weston's next repaint.
+weston_park_pointer() {
+  local width size
+  width=$(timeout 5 xdotool getdisplaygeometry 2>/dev/null | cut -d' ' -f1)
+  size=$(timeout 5 xdotool getwindowgeometry "$WESTON_WINDOW" 2>/dev/null | sed -n 's/.*Geometry: //p')
+  size=${size:-1600x1200}
+  timeout 5 xdotool mousemove "$((${width:-1920} - 1))" 0 \
+    mousemove --window "$WESTON_WINDOW" "$((${size%x*} - 1))" "$((${size#*x} - 1))" \
+    mousemove "$((${width:-1920} - 1))" 0 2>/dev/null
+  sleep 0.2  # weston's next repaint draws it there
+}
+
+# weston_pointer_to X Y: weston's pointer to X, Y of its output (pixels),
+# entering weston's window there.
+weston_pointer_to() {
+  local width
+  width=$(timeout 5 xdotool getdisplaygeometry 2>/dev/null | cut -d' ' -f1)
+  timeout 5 xdotool mousemove "$((${width:-1920} - 1))" 0 mousemove --window "$WESTON_WINDOW" "$1" "$2" 2>/dev/null
+}
+
+# weston_title: the last title a client of weston gave its window.
+weston_title() {
+  sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)")$/\1/p' "$WESTON_LOG" | tail -n 1
+}
+
+# weston_wait_title TITLE [TENTHS]: waits until the last title a client of
+# weston set is TITLE (default up to 10 s); true when it is, else says what
+# it is.
+weston_wait_title() {
+  local want=$1 title=""
+  for _ in $(seq "${2:-100}"); do
+    title=$(weston_title)
+    [ "$title" = "$want" ] && return 0
+    sleep 0.1
+  done
+  echo "  (the last title is \"$title\")"
+  return 1
+}
+
+# weston_wait_keyboard [TENTHS]: waits until the client that set the last
+# title has weston's keyboard (default up to 10 s): a window has a title
+# before it is mapped, and keys typed before weston gives it the keyboard
+# are lost.
+weston_wait_keyboard() {
+  local client
+  for _ in $(seq "${1:-100}"); do
+    client=$(sed -n 's/.*\] client \(0x[0-9a-f]*\) rq xdg_toplevel@[0-9]*\.set_title(.*/\1/p' "$WESTON_LOG" | tail -n 1)
+    [ -n "$client" ] && grep -a "client $client ev wl_keyboard@[0-9]*\.\(enter\|leave\)(" "$WESTON_LOG" |
+      tail -n 1 | grep -q '\.enter(' && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # window_shot WINDOW FILE: a screenshot of the window into FILE; false where

@@ -1,11 +1,13 @@
 // The window backend: the PC's screen in an SDL window and the host keyboard
 // as the PC's. Keys go into the keyboard queue; the monitor's picture (the
 // text screen or the shown graphics page) is scaled on the CPU into the
-// window's own surface and shown whenever the viewer waits for a key, and at
-// most about 60 times a second while it works, only when it changed.
+// window's own surface (X11) or a buffer of the window's pixels (Wayland)
+// and shown whenever the viewer waits for a key, and at most about 60 times
+// a second while it works, only when it changed.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +35,24 @@ namespace {
 constexpr uint32_t PresentIntervalMs = 16;  // about 60 frames a second
 constexpr uint32_t PumpIntervalMs = 2;      // host events looked at while polling
 
+// Room a window's first size leaves on the desktop for its frame and title
+// bar, in the desktop's units.
+constexpr int RoomAcross = 16;
+constexpr int RoomDown = 48;
+
 constexpr int BeepRate = 22050;
 constexpr int BeepHz = 800;
 constexpr int BeepSamples = BeepRate / 4;  // a quarter of a second
 
 struct WindowState {
   SDL_Window* window = nullptr;
+  // Without a framebuffer of the display's own (Wayland): the renderer, a
+  // texture of the window's size in pixels and the buffer painted into it.
+  // On X11 all three stay empty and the window's surface is painted.
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::vector<uint32_t> pixels;
+  int textureWidth = 0, textureHeight = 0;
   std::unique_ptr<ScreenFrame> frame;  // the monitor's picture, composed
   uint32_t paintedVersion = 0;        // the shown screen's version last painted
   bool paintedGraphics = false;       // ... and whether it was the page
@@ -76,14 +90,111 @@ void ShowNotice(const std::string& text) {
   SDL_SetWindowTitle(Window.window, text.c_str());
 }
 
+// Where a present paints: the window's own surface, or the buffer of the
+// texture. Its size is the window's in pixels.
+struct Canvas {
+  SDL_Surface* surface = nullptr;  // the window's surface, locked to paint
+  uint32_t* pixels = nullptr;      // set by LockCanvas
+  int pitch = 0;                   // 32-bit pixels from one row to the next
+  int width = 0, height = 0;
+  PixelLayout layout;
+};
+
+// The texture and its buffer at the window's size in pixels, made again
+// when that size changed (a resize, full screen, the window moved onto an
+// output of another scale). False with SDL's reason where none can be had.
+bool FitTexture(std::string& reason) {
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(Window.renderer, &width, &height) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  if (width <= 0 || height <= 0) {
+    reason = "the window has no pixels";
+    return false;
+  }
+  if (Window.texture != nullptr && width == Window.textureWidth && height == Window.textureHeight) return true;
+  if (Window.texture != nullptr) SDL_DestroyTexture(Window.texture);
+  Window.textureWidth = Window.textureHeight = 0;
+  // Note: a static texture keeps no copy of its pixels in SDL; the buffer
+  // is the one copy, and only the rows a present changed are sent on.
+  Window.texture = SDL_CreateTexture(Window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width,
+                                     height);
+  if (Window.texture == nullptr) {
+    reason = SDL_GetError();
+    return false;
+  }
+  // One texture pixel a window pixel: nothing is blended or filtered.
+  SDL_SetTextureBlendMode(Window.texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(Window.texture, SDL_ScaleModeNearest);
+  Window.textureWidth = width;
+  Window.textureHeight = height;
+  Window.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  return true;
+}
+
+// The canvas as the window stands now; false where it has none.
+bool TakeCanvas(Canvas& canvas) {
+  if (Window.renderer != nullptr) {
+    std::string reason;
+    if (!FitTexture(reason)) return false;
+    canvas.pitch = Window.textureWidth;
+    canvas.width = Window.textureWidth;
+    canvas.height = Window.textureHeight;
+    canvas.layout = PixelLayout{16, 8, 0, 0xff000000u};  // SDL_PIXELFORMAT_ARGB8888
+    return true;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(Window.window);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+  canvas.surface = surface;
+  canvas.pitch = surface->pitch / 4;
+  canvas.width = surface->w;
+  canvas.height = surface->h;
+  const SDL_PixelFormat& format = *surface->format;
+  canvas.layout = PixelLayout{format.Rshift, format.Gshift, format.Bshift, format.Amask};
+  return true;
+}
+
+bool LockCanvas(Canvas& canvas) {
+  if (canvas.surface == nullptr) {
+    canvas.pixels = Window.pixels.data();
+    return true;
+  }
+  if (SDL_MUSTLOCK(canvas.surface) && SDL_LockSurface(canvas.surface) != 0) return false;
+  canvas.pixels = static_cast<uint32_t*>(canvas.surface->pixels);
+  return true;
+}
+
+void UnlockCanvas(Canvas& canvas) {
+  if (canvas.surface != nullptr && SDL_MUSTLOCK(canvas.surface)) SDL_UnlockSurface(canvas.surface);
+}
+
+// Sends the painted rows (all of them without rows) to the display.
+void ShowCanvas(const Canvas& canvas, const SDL_Rect* rows) {
+  if (canvas.surface != nullptr) {
+    if (rows != nullptr)
+      SDL_UpdateWindowSurfaceRects(Window.window, rows, 1);
+    else
+      SDL_UpdateWindowSurface(Window.window);
+    return;
+  }
+  const uint32_t* first = canvas.pixels + (rows != nullptr ? rows->y * canvas.pitch + rows->x : 0);
+  SDL_UpdateTexture(Window.texture, rows, first, canvas.pitch * 4);
+  // Note: after a swap the buffer drawn into holds no known picture, so
+  // the whole texture is drawn every time; only the rows sent above cost
+  // a copy.
+  SDL_RenderCopy(Window.renderer, Window.texture, nullptr, nullptr);
+  SDL_RenderPresent(Window.renderer);
+}
+
 // Paints the window when the screen changed or the window needs it (force).
 void Present(bool force) {
   Window.lastPresentMs = SDL_GetTicks();
   const ShownScreen& shown = LatchShownScreen();
   UpdateTitle(shown);
-  SDL_Surface* surface = SDL_GetWindowSurface(Window.window);
-  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
-  const bool resized = surface->w != Window.surfaceWidth || surface->h != Window.surfaceHeight;
+  Canvas canvas;
+  if (!TakeCanvas(canvas)) return;
+  const bool resized = canvas.width != Window.surfaceWidth || canvas.height != Window.surfaceHeight;
   if (shown.version == Window.paintedVersion && !force && !resized) return;
   // Note: a change the window has painted the screen before (the same
   // mode, size and phosphor) repaints only the rows it touched, and only
@@ -93,40 +204,34 @@ void Present(bool force) {
   const uint32_t since = Window.paintedVersion;
   Window.paintedVersion = shown.version;
   Window.paintedGraphics = shown.graphics;
-  Window.surfaceWidth = surface->w;
-  Window.surfaceHeight = surface->h;
+  Window.surfaceWidth = canvas.width;
+  Window.surfaceHeight = canvas.height;
   if (resized) {
     // Note: asked for full screen with no window manager to obey, the
     // window keeps its size while SDL makes a surface of the screen's; the
     // page is laid out for what the window really shows.
-    int width = surface->w, height = surface->h;
-    if (!RealWindowSize(Window.window, width, height)) width = surface->w, height = surface->h;
-    Window.drawWidth = std::min(width, surface->w);
-    Window.drawHeight = std::min(height, surface->h);
+    int width = canvas.width, height = canvas.height;
+    if (!RealWindowSize(Window.window, width, height)) width = canvas.width, height = canvas.height;
+    Window.drawWidth = std::min(width, canvas.width);
+    Window.drawHeight = std::min(height, canvas.height);
   }
   ComposeShownFrame(shown, *Window.frame);
-  const SDL_PixelFormat& format = *surface->format;
-  PixelLayout layout;
-  layout.redShift = format.Rshift;
-  layout.greenShift = format.Gshift;
-  layout.blueShift = format.Bshift;
-  layout.alphaMask = format.Amask;
   uint32_t colours[16];
-  PaletteWords(PaletteFor(Options.phosphor), layout, colours);
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  PaletteWords(PaletteFor(Options.phosphor), canvas.layout, colours);
+  if (!LockCanvas(canvas)) return;
   const FrameFit fit = FitFrame(Window.drawWidth, Window.drawHeight);
-  auto* pixels = static_cast<uint32_t*>(surface->pixels);
   int firstRow = 0, lastRow = -1, firstOut = -1, lastOut = -1;
   const bool rows = !whole && FrameRowsChanged(shown, since, firstRow, lastRow) &&
-                    ScaleFrameRows(*Window.frame, colours, fit, pixels, surface->pitch / 4, Window.drawWidth,
+                    ScaleFrameRows(*Window.frame, colours, fit, canvas.pixels, canvas.pitch, Window.drawWidth,
                                    Window.drawHeight, firstRow, lastRow, firstOut, lastOut);
-  if (!rows) ScaleFrame(*Window.frame, colours, fit, pixels, surface->pitch / 4, Window.drawWidth, Window.drawHeight);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (!rows)
+    ScaleFrame(*Window.frame, colours, fit, canvas.pixels, canvas.pitch, Window.drawWidth, Window.drawHeight);
+  UnlockCanvas(canvas);
   if (rows && firstOut >= 0) {
     SDL_Rect changed{0, firstOut, Window.drawWidth, lastOut - firstOut + 1};
-    SDL_UpdateWindowSurfaceRects(Window.window, &changed, 1);
+    ShowCanvas(canvas, &changed);
   } else if (!rows) {
-    SDL_UpdateWindowSurface(Window.window);
+    ShowCanvas(canvas, nullptr);
   }
 }
 
@@ -297,6 +402,32 @@ std::string DisplayNamed() {
   return "";
 }
 
+void CloseWindow() {
+  if (Window.audio != 0) SDL_CloseAudioDevice(Window.audio);
+  if (Window.texture != nullptr) SDL_DestroyTexture(Window.texture);
+  if (Window.renderer != nullptr) SDL_DestroyRenderer(Window.renderer);
+  if (Window.window != nullptr) SDL_DestroyWindow(Window.window);
+  Window = WindowState{};
+  SDL_Quit();
+}
+
+// On a scaled output, a window that had to be made smaller than its
+// natural size is made the largest whole multiple of the shown frame, in
+// the output's pixels, that fits: the exact look from the start instead of
+// the sharp one. Nothing changes where no multiple fits.
+void FitFirstSizeToPixels(const SDL_Rect& usable) {
+  int points = 0, pointsDown = 0, pixels = 0, pixelsDown = 0;
+  SDL_GetWindowSize(Window.window, &points, &pointsDown);
+  SDL_GetWindowSizeInPixels(Window.window, &pixels, &pixelsDown);
+  if (points <= 0 || pixels <= points) return;
+  const double scale = pixels / static_cast<double>(points);
+  const int k = static_cast<int>(std::min((usable.w - RoomAcross) * scale / FrameShownWidth,
+                                          (usable.h - RoomDown) * scale / FrameShownHeight));
+  if (k < 1) return;
+  SDL_SetWindowSize(Window.window, static_cast<int>(std::ceil(FrameShownWidth * k / scale)),
+                    static_cast<int>(std::ceil(FrameShownHeight * k / scale)));
+}
+
 bool OpenWindow(std::string& reason) {
   // Note: the viewer spends most of its life waiting for a key, so the
   // desktop's screen saver stays allowed.
@@ -337,35 +468,82 @@ bool OpenWindow(std::string& reason) {
   const FrameFit natural = FitFrame(FrameWidth * 2, FrameHeight * 3);
   int width = natural.width;
   int height = natural.height;
-  SDL_Rect usable;
+  SDL_Rect usable{0, 0, 0, 0};
+  bool shrunk = false;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     // Room for the window's frame and title bar.
-    const double room = std::min((usable.w - 16) / static_cast<double>(width),
-                                 (usable.h - 48) / static_cast<double>(height));
+    const double room = std::min((usable.w - RoomAcross) / static_cast<double>(width),
+                                 (usable.h - RoomDown) / static_cast<double>(height));
     if (room < 1.0 && room > 0.0) {
       width = static_cast<int>(width * room);
       height = static_cast<int>(height * room);
+      shrunk = true;
     }
   }
-  Window.window = SDL_CreateWindow("Duoscope", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, SDL_WINDOW_RESIZABLE);
+  // Note: the window's own surface is the X server's shared image; SDL's
+  // Wayland driver has no framebuffer of its own and draws every window
+  // through EGL, so there the viewer paints a texture of the window's
+  // pixels through SDL's OpenGL ES renderer instead.
+  const bool ownSurface = name == "x11";
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (!ownSurface) {
+    // Asked for before the window is made, the renderer takes the window
+    // as it is instead of making it again: OpenGL ES 2, 8 bits a colour,
+    // opaque, no depth or stencil buffer. The high-DPI window has the
+    // output's own pixels on a scaled output, so the page is drawn at them
+    // and never enlarged by the compositor. Hidden until its first size is
+    // fitted to those pixels.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+    flags |= SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  }
+  {
+    // Mesa's loader and libdecor say on stderr what they could not load.
+    QuietStderr quiet;
+    Window.window =
+        SDL_CreateWindow("Duoscope", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
   if (Window.window == nullptr) {
     reason = SDL_GetError();
+    if (!ownSurface) reason = "a " + name + " window is drawn through EGL (libEGL and Mesa's drivers): " + reason;
     SDL_Quit();
     return false;
+  }
+  if (ownSurface) {
+    if (SDL_GetWindowSurface(Window.window) == nullptr) {
+      reason = std::string("no surface to paint the window in: ") + SDL_GetError();
+      CloseWindow();
+      return false;
+    }
+  } else {
+    if (shrunk && usable.w > 0) FitFirstSizeToPixels(usable);
+    {
+      QuietStderr quiet;
+      Window.renderer = SDL_CreateRenderer(Window.window, -1, SDL_RENDERER_ACCELERATED);
+      if (Window.renderer == nullptr || !FitTexture(reason)) {
+        reason = "a " + name + " window is drawn through OpenGL ES (libGLESv2 and Mesa's drivers): " +
+                 (Window.renderer == nullptr ? std::string(SDL_GetError()) : reason);
+      }
+    }
+    if (Window.texture == nullptr) {
+      CloseWindow();
+      return false;
+    }
+    SDL_ShowWindow(Window.window);
   }
   SDL_SetWindowMinimumSize(Window.window, FrameWidth / 2, FrameHeight * 3 / 4);
   WatchWindow(Window.window);
   Window.frame = std::make_unique<ScreenFrame>();
   SDL_StartTextInput();
   return true;
-}
-
-void CloseWindow() {
-  if (Window.audio != 0) SDL_CloseAudioDevice(Window.audio);
-  if (Window.window != nullptr) SDL_DestroyWindow(Window.window);
-  Window = WindowState{};
-  SDL_Quit();
 }
 
 // After a fatal stop: the text screen with the banner and the message stays
