@@ -24,7 +24,10 @@ using Clock = std::chrono::steady_clock;
 // The pseudo-terminal's size, and how the program is started in it.
 // How the test answers the program's questions: not at all, as xterm as a
 // VT340 (sixel, the largest graphic 1000 x 1000) or as kitty.
-enum class PtyAnswers { None, Xterm, Kitty };
+// Or as tmux in a VT340 xterm: tmux's own answers, and the terminal's to
+// what comes through tmux's passthrough where `passthrough` lets it (the
+// pane standing at row 5, column 7 of the terminal).
+enum class PtyAnswers { None, Xterm, Kitty, Tmux };
 
 struct PtySetup {
   unsigned short columns = 120, rows = 40, pixelWidth = 960, pixelHeight = 640;
@@ -35,6 +38,7 @@ struct PtySetup {
   // Started by a shell without job control (`sh -c`), which stays its
   // parent in its process group, rather than leading the session itself.
   bool underShell = false;
+  bool tmux = false;  // TMUX set, as inside tmux
 };
 
 // One duoscope in a pseudo-terminal, by default of 120 x 40 cells of 8 x 16
@@ -71,6 +75,7 @@ class PtyRun {
       unsetenv("TERM_PROGRAM");
       unsetenv("TMUX");
       setenv("TERM", setup.term, 1);
+      if (setup.tmux) setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
       if (setup.colorTerm != nullptr) setenv("COLORTERM", setup.colorTerm, 1);
       if (setup.termProgram != nullptr) setenv("TERM_PROGRAM", setup.termProgram, 1);
       std::vector<char*> argv;
@@ -188,6 +193,9 @@ class PtyRun {
 
   const std::string& Output() const { return output_; }
 
+  // As tmux: whether what comes through its passthrough reaches the terminal.
+  bool passthrough = false;
+
  private:
   void Pump(int ms) {
     struct pollfd in {master_, POLLIN, 0};
@@ -206,6 +214,12 @@ class PtyRun {
     if (setup_.answers == PtyAnswers::None) return;
     auto asked = [&](const char* query) { return output_.find(query, from) != std::string::npos; };
     auto reply = [&](const std::string& answer) { (void)!write(master_, answer.data(), answer.size()); };
+    if (setup_.answers == PtyAnswers::Tmux) {
+      if (asked("\x1b[c")) reply("\x1b[?1;2c");
+      if (asked("\x1b[5n")) reply("\x1b[0n");
+      if (passthrough && asked("\x1bPtmux;\x1b\x1b[6n\x1b\\")) reply("\x1b[5;7R");
+      return;
+    }
     const int cellWidth = setup_.pixelWidth / setup_.columns, cellHeight = setup_.pixelHeight / setup_.rows;
     if (asked("\x1b[16t")) reply("\x1b[6;" + std::to_string(cellHeight) + ";" + std::to_string(cellWidth) + "t");
     if (setup_.answers == PtyAnswers::Kitty && asked("\x1b_Gi=31,")) reply("\x1b_Gi=31;OK\x1b\\");

@@ -29,6 +29,10 @@ namespace {
 
 constexpr uint64_t FrameIntervalNs = 33'000'000;  // about 30 frames a second
 constexpr uint64_t InputIntervalNs = 2'000'000;   // input looked at while polling
+// tmux's passthrough is asked about at most once a second, and an answer
+// is waited for up to two seconds after the question.
+constexpr uint64_t ProbeIntervalNs = 1'000'000'000;
+constexpr uint64_t ProbeAnswerNs = 2'000'000'000;
 
 struct TerminalBackendState {
   TerminalSession session;
@@ -41,6 +45,10 @@ struct TerminalBackendState {
   uint64_t pendingSinceNs = 0;  // when the bytes waiting in the input began
   std::string fatalMessage;    // said once the terminal is given back
   bool gone = false;           // the terminal hung up: nothing more reaches it
+  uint64_t probedNs = 0;       // when tmux's passthrough was last asked about
+  bool probeWanted = false;    // ... and it is to be asked again
+  int focusIns = 0;            // the focus reports taken so far
+  int positions = 0;           // the cursor positions taken so far
   uint64_t noticeUntilNs = 0;  // when a notice in the title ends; 0: none
 };
 
@@ -103,6 +111,63 @@ bool EndNoticeWhenDue(uint64_t now) {
   return true;
 }
 
+// Inside tmux with pictures asked for: whether tmux lets them through is to
+// be asked again (the passthrough may have been allowed since, the pane
+// moved), once a second at most.
+void AskPassthroughAgain() {
+  if (Terminal->screen->Abilities().probed) Terminal->probeWanted = true;
+}
+
+// How long until it may be asked, in ms; -1 when it is not to be.
+int ProbeDueInMs(uint64_t now) {
+  const TerminalBackendState& t = *Terminal;
+  if (!t.probeWanted) return -1;
+  const uint64_t since = now - t.probedNs;
+  return since >= ProbeIntervalNs ? 0 : static_cast<int>((ProbeIntervalNs - since) / 1'000'000 + 1);
+}
+
+// Asks it when due and no frame is on its way out (the question must not
+// land inside one), and draws the screen anew where the answer differs.
+void ProbeWhenDue() {
+  TerminalBackendState& t = *Terminal;
+  const uint64_t now = NowNs();
+  if (ProbeDueInMs(now) != 0 || t.screen->Busy()) return;
+  t.probeWanted = false;
+  t.probedNs = now;
+  TerminalAbilities abilities = t.screen->Abilities();
+  std::vector<uint8_t> keys;
+  ProbePassthrough(t.session, t.input, abilities, keys);
+  t.positions = t.input.Answers().positionReports;
+  Queue(keys);
+  const TerminalAbilities& before = t.screen->Abilities();
+  if (abilities.passthrough != before.passthrough || abilities.paneTop != before.paneTop ||
+      abilities.paneLeft != before.paneLeft) {
+    t.screen->ChangeAbilities(abilities);
+    Present(true);
+  }
+}
+
+// Answers that came outside a question: the focus come back (tmux asked
+// again), a late position (the passthrough answered after all).
+void TakeLateAnswers() {
+  TerminalBackendState& t = *Terminal;
+  const QueryAnswers& answers = t.input.Answers();
+  if (answers.positionReports != t.positions) {
+    t.positions = answers.positionReports;
+    TerminalAbilities abilities = t.screen->Abilities();
+    if (abilities.probed) {
+      SettlePassthrough(abilities, Multiplexer::Tmux, true, answers.positionRow - 1, answers.positionColumn - 1);
+      t.screen->ChangeAbilities(abilities);
+      Present(true);
+    }
+  }
+  if (t.input.ExpectsPosition() && NowNs() - t.probedNs > ProbeAnswerNs) t.input.ExpectPosition(false);
+  if (answers.focusIns != t.focusIns) {
+    t.focusIns = answers.focusIns;
+    AskPassthroughAgain();
+  }
+}
+
 // Reads what the terminal sent. The terminal gone (end of input) is the
 // machine switched off.
 void ReadInput() {
@@ -119,6 +184,7 @@ void ReadInput() {
   t.input.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
   Queue(keys);
   if (t.input.Pending() && !wasPending) t.pendingSinceNs = NowNs();
+  TakeLateAnswers();
 }
 
 // How long the bytes waiting in the input may still wait, in ms; -1 when
@@ -141,7 +207,10 @@ void FlushInputWhenDue(uint64_t now) {
 void HandleSignals() {
   const TerminalSession::Signals signals = Terminal->session.TakeSignals();
   if (signals.resumed) Terminal->screen->TitleLost();
-  if (signals.resized || signals.resumed) Present(true);
+  if (signals.resized || signals.resumed) {
+    AskPassthroughAgain();
+    Present(true);
+  }
 }
 
 bool InputReady() {
@@ -162,6 +231,12 @@ bool Open(std::string& reason) {
   const TerminalAbilities abilities = FindAbilities(state->session, state->input, Options.terminalGraphics, typed);
   state->screen = std::make_unique<TerminalScreen>(state->session, abilities, Options.phosphor);
   if (state->input.Pending()) state->pendingSinceNs = NowNs();
+  state->probedNs = NowNs();
+  state->positions = state->input.Answers().positionReports;
+  state->focusIns = state->input.Answers().focusIns;
+  // tmux says when the pane gets the focus back (with its focus-events
+  // on), which is when its passthrough may have been allowed meanwhile.
+  if (abilities.probed) state->session.ReportFocus();
   Terminal = state.release();
   ResetPageTexts();
   Queue(typed);
@@ -200,9 +275,11 @@ void Close() {
   const int outFd = Terminal->session.OutFd();
   Terminal->session.Close();
   const std::string message = Terminal->fatalMessage;
+  const std::string notice = Terminal->screen->Abilities().notice;
   delete Terminal;
   Terminal = nullptr;
   if (!leftOnScreen.empty()) WriteAll(outFd, leftOnScreen);
+  WriteMessageLines("duoscope", notice);
   WriteMessageLines("duoscope", message);
 }
 
@@ -225,6 +302,8 @@ void WaitForKey() {
                             {t.session.SignalFd(), POLLIN, 0},
                             {busy ? t.screen->WriteFd() : -1, POLLOUT, 0}};
     int timeout = PauseLeftMs(NowNs());
+    const int probe = ProbeDueInMs(NowNs());
+    if (probe >= 0 && !busy) timeout = timeout < 0 ? probe : std::min(timeout, probe);
     if (t.noticeUntilNs != 0) {
       const uint64_t now = NowNs();
       const int left = now >= t.noticeUntilNs ? 0 : static_cast<int>((t.noticeUntilNs - now) / 1'000'000 + 1);
@@ -240,6 +319,7 @@ void WaitForKey() {
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
     FlushInputWhenDue(NowNs());
     if (EndNoticeWhenDue(NowNs())) Present(false);
+    ProbeWhenDue();
   }
   t.lastInputNs = NowNs();
 }
@@ -254,6 +334,7 @@ void Polled() {
     EndNoticeWhenDue(now);
     struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
     if (poll(&signals, 1, 0) > 0) HandleSignals();
+    ProbeWhenDue();
   }
   if (t.screen->Busy()) {
     FlushFrame();

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "screens/terminal/terminal_passthrough.h"
+
 namespace {
 
 constexpr int QueryTimeoutMs = 250;  // how long the terminal may take to answer
@@ -62,11 +64,31 @@ std::string Query(TerminalGraphics wanted, bool askDirectColour) {
   return query;
 }
 
+// Takes what the terminal sends until answered() or the deadline. Note:
+// the deadline is counted from the question, not from the last byte that
+// came, so that a stream of bytes typed or pasted meanwhile does not hold
+// the screen back.
+template <typename Answered>
+void ReadAnswers(TerminalSession& session, TerminalInput& input, std::vector<uint8_t>& keys, Answered answered) {
+  const int64_t deadline = NowMs() + QueryTimeoutMs;
+  for (int64_t left = QueryTimeoutMs; !answered() && left > 0; left = deadline - NowMs()) {
+    struct pollfd in {session.InFd(), POLLIN, 0};
+    const int ready = poll(&in, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(session.InFd(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    input.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
+  }
+}
+
 }  // namespace
 
 TerminalEnvironment ReadTerminalEnvironment() {
-  return {Environment("TERM"), Environment("COLORTERM"), Environment("TERM_PROGRAM"), std::getenv("TMUX") != nullptr,
-          std::getenv("MLTERM") != nullptr};
+  return {Environment("TERM"),         Environment("COLORTERM"),
+          Environment("TERM_PROGRAM"), std::getenv("TMUX") != nullptr,
+          std::getenv("MLTERM") != nullptr, std::getenv("STY") != nullptr};
 }
 
 bool AnswersQueries(const TerminalEnvironment& env) {
@@ -119,7 +141,27 @@ int SymbolTagsFor(const TerminalEnvironment& env) {
 // TMUX what tmux adds; a terminal started from inside one keeps TMUX but
 // gets a TERM of its own, so TERM counts as well.
 bool InsideMultiplexer(const TerminalEnvironment& env) {
-  return env.tmux || StartsWith(env.term, "screen") || StartsWith(env.term, "tmux");
+  return env.tmux || env.screen || StartsWith(env.term, "screen") || StartsWith(env.term, "tmux");
+}
+
+Multiplexer MultiplexerOf(const TerminalEnvironment& env) {
+  if (!InsideMultiplexer(env)) return Multiplexer::None;
+  return env.screen && !env.tmux ? Multiplexer::Screen : Multiplexer::Tmux;
+}
+
+void SettlePassthrough(TerminalAbilities& abilities, Multiplexer multiplexer, bool passthrough, int paneTop,
+                       int paneLeft) {
+  abilities.passthrough = passthrough;
+  abilities.paneTop = passthrough ? paneTop : 0;
+  abilities.paneLeft = passthrough ? paneLeft : 0;
+  abilities.graphics = passthrough ? abilities.asked : GraphicsKind::Symbols;
+  abilities.notice.clear();
+  if (passthrough) return;
+  // Note: GNU screen passes a string on to the terminal only whole and
+  // short, never a picture.
+  abilities.notice = multiplexer == Multiplexer::Screen
+                         ? "GNU screen drops the pictures: they are shown in symbols"
+                         : "tmux drops the pictures; to let them through: tmux set -g allow-passthrough on";
 }
 
 GraphicsKind GraphicsFor(TerminalGraphics wanted, const TerminalEnvironment& env, const QueryAnswers& answers,
@@ -171,20 +213,7 @@ TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, 
   }
   if (AnswersQueries(env)) {
     WriteAll(session.OutFd(), Query(wanted, AsksForDirectColour(env)));
-    // Note: the deadline is counted from the query, not from the last byte
-    // that came, so that a stream of bytes typed or pasted meanwhile does
-    // not hold the first screen back.
-    const int64_t deadline = NowMs() + QueryTimeoutMs;
-    for (int64_t left = QueryTimeoutMs; !input.Answers().deviceAttributes && left > 0; left = deadline - NowMs()) {
-      struct pollfd in {session.InFd(), POLLIN, 0};
-      const int ready = poll(&in, 1, static_cast<int>(left));
-      if (ready < 0 && errno != EINTR) break;
-      if (ready <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(session.InFd(), buffer, sizeof buffer);
-      if (n <= 0) break;
-      input.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
-    }
+    ReadAnswers(session, input, keys, [&] { return input.Answers().deviceAttributes; });
   }
   const QueryAnswers& answers = input.Answers();
   if (answers.cellWidth > 0 && CellSizeFits(answers.cellWidth, answers.cellHeight, size)) {
@@ -199,5 +228,35 @@ TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, 
   const bool askDatabase = wanted == TerminalGraphics::Automatic && !answers.kitty && !answers.sixel &&
                            !answers.deviceAttributes;
   abilities.graphics = GraphicsFor(wanted, env, answers, askDatabase && DatabaseSaysSixel());
+  const Multiplexer multiplexer = MultiplexerOf(env);
+  if (multiplexer != Multiplexer::None && abilities.graphics != GraphicsKind::Symbols) {
+    abilities.asked = abilities.graphics;
+    if (multiplexer == Multiplexer::Tmux) {
+      abilities.probed = true;
+      ProbePassthrough(session, input, abilities, keys);
+    } else {
+      SettlePassthrough(abilities, multiplexer, false, 0, 0);
+    }
+  }
   return abilities;
+}
+
+void ProbePassthrough(TerminalSession& session, TerminalInput& input, TerminalAbilities& abilities,
+                      std::vector<uint8_t>& keys) {
+  // Note: tmux puts the terminal's cursor where the pane's is only when it
+  // is shown, and only after it has read what came before; the device
+  // status, which tmux answers itself, says that it has. Its cursor is
+  // then on the pane's first cell, and the position asked for through the
+  // passthrough (answered by the terminal, never by tmux) is the pane's
+  // place, or no answer at all where tmux drops what is passed.
+  const int statuses = input.Answers().statusReports;
+  WriteAll(session.OutFd(), "\x1b[?25h\x1b[H\x1b[5n");
+  ReadAnswers(session, input, keys, [&] { return input.Answers().statusReports != statuses; });
+  const int positions = input.Answers().positionReports;
+  input.ExpectPosition(true);
+  WriteAll(session.OutFd(), TmuxPassthrough("\x1b[6n") + "\x1b[?25l");
+  ReadAnswers(session, input, keys, [&] { return input.Answers().positionReports != positions; });
+  const QueryAnswers& answers = input.Answers();
+  const bool through = answers.positionReports != positions;
+  SettlePassthrough(abilities, Multiplexer::Tmux, through, answers.positionRow - 1, answers.positionColumn - 1);
 }

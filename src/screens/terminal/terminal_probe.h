@@ -26,6 +26,7 @@ struct TerminalEnvironment {
   std::string termProgram;  // TERM_PROGRAM
   bool tmux = false;        // TMUX is set: inside tmux
   bool mlterm = false;      // MLTERM is set: mlterm, which shows 24-bit colour under its TERM of 16
+  bool screen = false;      // STY is set: inside GNU screen
 };
 TerminalEnvironment ReadTerminalEnvironment();
 
@@ -46,6 +47,10 @@ ColourDepth ColoursAnswered(ColourDepth byNames, const QueryAnswers& answers);
 int SymbolTagsFor(const TerminalEnvironment& env);
 // Inside tmux or screen, which stand between the program and the terminal.
 bool InsideMultiplexer(const TerminalEnvironment& env);
+// Which: GNU screen where STY says so, else tmux (whose own TERM may be
+// "screen" too); None outside both.
+enum class Multiplexer { None, Tmux, Screen };
+Multiplexer MultiplexerOf(const TerminalEnvironment& env);
 // The graphics it shows: the one asked for; else kitty where the kitty
 // query was answered; else iTerm2's inline images where the terminal is
 // iTerm2 or WezTerm (by TERM_PROGRAM or by the name it answered); else
@@ -69,7 +74,29 @@ struct TerminalAbilities {
   int maxGraphicsWidth = 0, maxGraphicsHeight = 0;  // the largest sixel graphic in pixels; 0 unknown
   int colourRegisters = 0;                          // sixel colour registers; 0 unknown
   bool insideTmux = false;  // inside tmux or screen: pictures need tmux's passthrough (terminal_passthrough)
+  // Pictures asked for inside tmux or screen: the kind asked for, shown
+  // while the multiplexer lets pictures through (`graphics` is symbols
+  // meanwhile), and where the pane's first cell stands in the terminal it
+  // runs in.
+  GraphicsKind asked = GraphicsKind::Symbols;
+  bool probed = false;       // tmux: asked again after a resize and when the focus comes back
+  bool passthrough = false;
+  int paneTop = 0, paneLeft = 0;
+  std::string notice;  // why the pictures are symbols ("" none), for the screen's first line and stderr
 };
+
+// The graphics, and the notice, once it is known whether the multiplexer
+// lets pictures through (and where the pane stands).
+void SettlePassthrough(TerminalAbilities& abilities, Multiplexer multiplexer, bool passthrough, int paneTop,
+                       int paneLeft);
+// Inside tmux, with pictures asked for: whether tmux lets them through (its
+// allow-passthrough) and where the pane stands in the terminal tmux runs
+// in, from one question only that terminal answers (its cursor's position,
+// asked through the passthrough with the pane's cursor on its first cell);
+// the answer settles the abilities. Blocks for at most about half a second;
+// the keys typed meanwhile are added to keys.
+void ProbePassthrough(TerminalSession& session, TerminalInput& input, TerminalAbilities& abilities,
+                      std::vector<uint8_t>& keys);
 
 // Asks the terminal (a short query with a deadline of its own, however
 // much is typed meanwhile) and the terminal database; `wanted` overrides

@@ -167,8 +167,39 @@ void TerminalScreen::DrawText(const ShownScreen& shown, bool force, std::string&
   if (haveAttribute) ResetAttributes(out);
 }
 
+void TerminalScreen::ChangeAbilities(const TerminalAbilities& abilities) {
+  std::string out;
+  LeavePage(out);
+  if (!out.empty()) WriteAll(session_.OutFd(), out);
+  abilities_ = abilities;
+  picture_.reset();
+  shown_ = Shown::Nothing;
+  forceWaiting_ = true;
+}
+
+// A picture's sequence as the terminal is to get it; inside tmux through
+// its passthrough, with the cursor put where the picture goes in the
+// terminal tmux runs in. Note: tmux passes the sequence on at once, before
+// it has drawn what came before it, and wherever its own cursor stands.
+std::string TerminalScreen::Passed(const std::string& image, int row, int column) const {
+  if (!abilities_.insideTmux) return image;
+  std::string at;
+  MoveTo(at, abilities_.paneTop + row, abilities_.paneLeft + column);
+  return TmuxPassthrough(at + image);
+}
+
+// Why the pictures are symbols, on the screen's first line, over whatever
+// stands there.
+void TerminalScreen::DrawNotice(std::string& out) {
+  if (abilities_.notice.empty() || shown_ == Shown::TooSmall) return;
+  MoveTo(out, 0, 0);
+  out += Colours(0x0F);
+  out.append(abilities_.notice, 0, static_cast<size_t>(std::max(size_.columns, 0)));
+  ResetAttributes(out);
+}
+
 void TerminalScreen::LeavePage(std::string& out) {
-  if (shown_ == Shown::Page && abilities_.graphics == GraphicsKind::Kitty) out += KittyDeleteAll();
+  if (shown_ == Shown::Page && abilities_.graphics == GraphicsKind::Kitty) out += Passed(KittyDeleteAll(), 0, 0);
 }
 
 void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string& out) {
@@ -196,9 +227,9 @@ void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string&
     for (int band = 0; band < picture.bands; ++band) {
       const bool sent = bandVersion_[static_cast<size_t>(band)] != 0;
       if (!everyBand && sent && !BandChanged(picture, shown, band, bandVersion_[static_cast<size_t>(band)])) continue;
-      MoveTo(out, picture.top + picture.bandTop[static_cast<size_t>(band)], picture.left);
-      const std::string image = BandImage(picture, band);
-      out += abilities_.insideTmux ? TmuxPassthrough(image) : image;
+      const int row = picture.top + picture.bandTop[static_cast<size_t>(band)];
+      MoveTo(out, row, picture.left);
+      out += Passed(BandImage(picture, band), row, picture.left);
       bandVersion_[static_cast<size_t>(band)] = shown.version;
     }
   }
@@ -238,6 +269,8 @@ void TerminalScreen::DrawSymbolRows(const ShownScreen& shown, bool force, std::s
   for (const PlacedText& text : PlaceTexts(TextsShown(shown), area))
     for (size_t i = 0; i < text.text.size(); ++i)
       cells[static_cast<size_t>(text.row)][static_cast<size_t>(text.column) + i] = std::string(1, text.text[i]);
+  for (size_t i = 0; i < abilities_.notice.size() && i < static_cast<size_t>(columns); ++i)
+    cells[0][i] = std::string(1, abilities_.notice[i]);
   if (force || sentCells_.size() != cells.size() || (!sentCells_.empty() && sentCells_[0].size() != cells[0].size()))
     sentCells_.assign(cells.size(), std::vector<std::string>(static_cast<size_t>(columns), " "));
   const std::string colours = Colours(0x0F);
@@ -288,6 +321,7 @@ size_t TerminalScreen::Present(bool force) {
     DrawPage(shown, force, out);
   } else {
     DrawText(shown, force, out);
+    if (!out.empty()) DrawNotice(out);
   }
   if (out.empty()) return 0;
   outbox_ = std::move(out);

@@ -36,6 +36,10 @@ class TerminalScreen {
   // A notice in the title instead of the screen's own ("saved ..."), until
   // the next call with an empty one.
   void ShowNotice(const std::string& notice);
+  // What the terminal can show has changed (tmux's passthrough allowed or
+  // not, the pane moved): the next Present draws everything anew.
+  void ChangeAbilities(const TerminalAbilities& abilities);
+  const TerminalAbilities& Abilities() const { return abilities_; }
   // How many bytes the last picture of the graphics page took.
   size_t LastPictureBytes() const { return lastPictureBytes_; }
   // A frame is still on its way out; Flush writes what the terminal takes
@@ -54,6 +58,8 @@ class TerminalScreen {
   void DrawSymbolRows(const ShownScreen& shown, bool force, std::string& out);
   void LeavePage(std::string& out);
   void DrawTitle(const ShownScreen& shown, std::string& out);
+  void DrawNotice(std::string& out);
+  std::string Passed(const std::string& image, int row, int column) const;
   void MoveTo(std::string& out, int row, int column) const;
   void ResetAttributes(std::string& out) const;
   void Clear(std::string& out) const;

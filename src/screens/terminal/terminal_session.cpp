@@ -28,7 +28,11 @@ struct SessionGlobals {
   struct termios saved {};
   int pipe[2] = {-1, -1};           // signals that want attention
   volatile sig_atomic_t resized = 0, resumed = 0;
+  volatile sig_atomic_t focusReports = 0;  // the terminal reports the focus (asked by ReportFocus)
 };
+
+constexpr char FocusOn[] = "\x1b[?1004h";
+constexpr char FocusOff[] = "\x1b[?1004l";
 
 SessionGlobals Session;
 
@@ -59,6 +63,7 @@ void WriteRaw(int fd, const char* text, size_t length) {
 void GiveBack() {
   if (!Session.taken) return;
   Session.taken = 0;
+  if (Session.focusReports) WriteRaw(Session.outFd, FocusOff, sizeof FocusOff - 1);
   WriteRaw(Session.outFd, LeaveSequence, sizeof LeaveSequence - 1);
   tcsetattr(Session.inFd, TCSAFLUSH, &Session.saved);
 }
@@ -68,6 +73,7 @@ void TakeAgain() {
   struct termios raw = RawFrom(Session.saved);
   tcsetattr(Session.inFd, TCSAFLUSH, &raw);
   WriteRaw(Session.outFd, EnterSequence, sizeof EnterSequence - 1);
+  if (Session.focusReports) WriteRaw(Session.outFd, FocusOn, sizeof FocusOn - 1);
   Session.taken = 1;
 }
 
@@ -229,11 +235,18 @@ bool TerminalSession::Open(int inFd, int outFd, std::string& reason) {
   return true;
 }
 
+void TerminalSession::ReportFocus() {
+  if (!open_ || Session.focusReports) return;
+  WriteRaw(Session.outFd, FocusOn, sizeof FocusOn - 1);
+  Session.focusReports = 1;
+}
+
 void TerminalSession::Close() {
   if (!open_) return;
   open_ = false;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU}) signal(sig, SIG_DFL);
   GiveBack();
+  Session.focusReports = 0;
   for (int& fd : Session.pipe) {
     if (fd >= 0) close(fd);
     fd = -1;

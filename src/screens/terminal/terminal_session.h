@@ -45,6 +45,9 @@ class TerminalSession {
   Signals TakeSignals();
 
   TerminalSize Size() const;
+  // From now on the terminal says when it gains the focus (ESC [ I), until
+  // it is given back (and again after Ctrl+Z).
+  void ReportFocus();
 
  private:
   bool open_ = false;
