@@ -11,7 +11,9 @@
 # 2. The .deb goes into a second fresh root that has nothing else and is
 #    installed with apt-get, so that its Depends alone must bring every
 #    library: --version, a headless session on the installed samples, the
-#    window, the desktop entry's own command on a GIF89a file, the manual
+#    window on X, the window on Wayland (weston nested in Xvfb, its socket
+#    folder bound into the root, DISPLAY unset: EGL, OpenGL ES and Mesa's
+#    drivers from the Depends), the desktop entry's own command on a GIF89a file, the manual
 #    pages (man-db installed first), AppStream and desktop-file checks; then
 #    apt-get remove --purge must leave no file of the package behind.
 #
@@ -31,7 +33,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "FAIL: the fresh-system test makes Debian roots: run it as root"
   exit 1
 fi
-need_packages debootstrap xvfb xdotool lintian appstream desktop-file-utils git
+need_packages debootstrap xvfb xdotool lintian appstream desktop-file-utils git weston imagemagick
 
 SUITE=bookworm
 CACHE=${DUOSCOPE_ROOT_CACHE:-/var/cache/duoscope/fresh-roots}
@@ -277,6 +279,46 @@ for picture in "$WORK"/pictures/*; do
 done
 
 run_window "$ROOT2" "the installed duoscope" "duoscope $SAMPLES" 'Duoscope - C:\\USR\\SHARE\\DUOSCOPE\\SAMPLES'
+
+# The window on Wayland with the package's Depends alone: EGL, OpenGL ES
+# and Mesa's drivers (here its software rasteriser, as there is no GPU).
+missing=""
+for pkg in libegl1 libegl-mesa0 libgles2 libgl1-mesa-dri; do
+  in_root "$ROOT2" "dpkg-query -W -f='\${Status}' $pkg 2>/dev/null" | grep -q "install ok installed" || missing+=" $pkg"
+done
+[ -z "$missing" ] && pass "the package's Depends brought libegl1, libegl-mesa0, libgles2 and libgl1-mesa-dri" ||
+  fail "the package's Depends did not bring:$missing"
+start_weston "$WORK/weston" 1
+mkdir -p "$ROOT2/run/wayland"
+mount --bind "$XDG_RUNTIME_DIR" "$ROOT2/run/wayland" || stop "cannot bind weston's socket folder into $ROOT2"
+MOUNTS+=("$ROOT2/run/wayland")
+chroot "$ROOT2" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  LANG=C.UTF-8 TERM=dumb XDG_RUNTIME_DIR=/run/wayland WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SDL_AUDIODRIVER=dummy \
+  duoscope "$SAMPLES" </dev/null >"$WORK/wayland.out" 2>"$WORK/wayland.err" &
+APP_PID=$!
+if weston_wait_title 'Duoscope - C:\USR\SHARE\DUOSCOPE\SAMPLES' 300 && weston_wait_keyboard 300; then
+  sleep 0.5
+  weston_park_pointer
+  window_shot "$WESTON_WINDOW" "png:$WORK/wayland.png"
+  # The share of weston's output that is not its background: the window.
+  shown=$(convert "$WORK/wayland.png" -fill black -opaque "#204060" -fill white +opaque black \
+    -format '%[fx:round(100*mean)]' info: 2>/dev/null)
+  weston_focus
+  timeout 5 xdotool key Escape 2>/dev/null
+  wait_exit "$APP_PID" 100
+  if [ "$STATUS" -eq 0 ] && [ "${shown:-0}" -ge 50 ] && [ ! -s "$WORK/wayland.err" ]; then
+    pass "the installed duoscope on Wayland without X: its window fills ${shown} % of weston's output, ESC ends with 0, stderr empty"
+  else
+    fail "the installed duoscope on Wayland: status $STATUS, ${shown:-0} % of the output shown, stderr: $(head -n 3 "$WORK/wayland.err")"
+  fi
+else
+  fail "the installed duoscope on Wayland: no window in weston"
+  tail -n 5 "$WORK/wayland.err"
+  kill "$APP_PID" 2>/dev/null
+fi
+APP_PID=
+kill "$WESTON_PID" 2>/dev/null
+wait "$WESTON_PID" 2>/dev/null
 
 # The desktop entry's own command, as a file manager runs it, on a GIF89a
 # file: the Exec line with %f the file's path.
