@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # What the window costs: peak memory and the CPU time a load adds, measured
-# under a virtual X display beside the same load headless, in one run.
+# under a virtual X display (or on Wayland, in weston nested in it) beside
+# the same load headless, in one run.
 #
-#   scripts/window-cost.sh [RUNS]      (default 5)
+#   scripts/window-cost.sh [RUNS [x11|wayland [SCALE]]]   (default 5 x11)
+#
+# wayland: the window in weston (start_weston, a 1600 x 1200 output at the
+# whole-number SCALE, default 1) with DISPLAY unset, drawn through EGL and
+# Mesa's software rasteriser, as on a Wayland desktop without a GPU.
 #
 # Builds Release programs in build-cost, writes the benchmark photographs
 # (bench-pictures) and, for the 720 x 700 one alone in a folder:
@@ -24,6 +29,8 @@ cd "$(dirname "$0")/.."
 need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_WINDOW_PACKAGES libbenchmark-dev xvfb xdotool linux-perf
 
 runs="${1:-5}"
+desktop="${2:-x11}"
+[ "$desktop" = wayland ] && need_packages $DUOSCOPE_WAYLAND_PACKAGES
 configure cost
 build cost duoscope duoscope-headless bench-pictures >/dev/null
 
@@ -38,6 +45,22 @@ cp "$work/all/photo720.gif" "$work/pics/"
 
 start_display "$work" 1920x1200
 export SDL_AUDIODRIVER=dummy
+[ "$desktop" = wayland ] && start_weston "$work" "${3:-1}"
+
+# Starts the window program in the picture folder and gives it the keyboard.
+start_window() {
+  if [ "$desktop" = wayland ]; then
+    (cd "$work/pics" && exec env -u DISPLAY "$exe" 2>/dev/null) &
+    app=$!
+    weston_wait_title "Duoscope - $(echo "C:$work/pics" | tr 'a-z/' 'A-Z\\')" >/dev/null && weston_wait_keyboard
+    weston_focus
+  else
+    (cd "$work/pics" && exec "$exe" 2>/dev/null) &
+    app=$!
+    window=$(timeout 15 xdotool search --sync --name '^Duoscope' | head -n 1)
+    xdotool windowfocus --sync "$window"
+  fi
+}
 
 # CPU nanoseconds of all threads of a process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
@@ -59,10 +82,7 @@ settle() {
 : >"$work/idle"
 : >"$work/hwm"
 for _ in $(seq "$runs"); do
-  (cd "$work/pics" && exec "$exe" 2>/dev/null) &
-  app=$!
-  window=$(timeout 15 xdotool search --sync --name '^Duoscope' | head -n 1)
-  xdotool windowfocus --sync "$window"
+  start_window
   # The first key a program gets makes Xlib set up its input method (the
   # compose tables are read then); F2, which the picker ignores, pays for
   # that before the measure starts.
@@ -101,7 +121,7 @@ empty=$(median <"$work/empty")
 headless=$((loaded - empty))
 
 added=$(median <"$work/added")
-echo "window: CPU added by the load (median of $runs): ${added} us"
+echo "window ($desktop${3:+, scale $3}): CPU added by the load (median of $runs): ${added} us"
 echo "window: CPU in 3 s idle (median): $(median <"$work/idle") us"
 echo "window: peak memory VmHWM (median): $(median <"$work/hwm") kB"
 echo "headless: the same load: ${headless} us (${loaded} us with it, ${empty} us without)"
