@@ -77,7 +77,7 @@ TEST(TerminalLayoutTest, CentredAndNeverOnTheLastRowWhereThatScrolls) {
             EXPECT_LE(std::abs(above - below), 1) << "above " << above << ", below " << below;
           } else {
             EXPECT_LE(above, below) << "above " << above << ", below " << below;
-            EXPECT_LE(below - above, 2 * cell.height + 6) << "above " << above << ", below " << below;
+            EXPECT_LE(below - above, cell.height + 1) << "above " << above << ", below " << below;
           }
         }
       }

@@ -1,6 +1,7 @@
 // The terminal's pictures, read off what duoscope writes to a pseudo-terminal
 // that answers as xterm or kitty: a busy photograph opened from the picker
-// within its budget of bytes and a mode key after it within a tenth of that,
+// within its budget of bytes and a mode key after it within a tenth of that (an
+// eighth where the picture fills the terminal),
 // every dot painted, iTerm2's PNG, the page's texts as characters among the
 // symbols, and names with control bytes that never reach the terminal raw.
 #include <gtest/gtest.h>
@@ -72,6 +73,11 @@ TEST_F(TerminalPictureTest, APhotographStaysWithinItsBudget) {
     std::vector<std::string> args;
     PtySetup setup;
     size_t budget;
+    // A mode key sends at most this share of the opening's bytes: the
+    // status line's band. Note: at 80 x 25 of 16-pixel cells the picture
+    // fills the rows above the free last one, and its last band is three
+    // cell rows, whole six-row strips that paint nothing below it.
+    size_t modeShare = 10;
   };
   PtySetup xterm80;
   xterm80.columns = 80, xterm80.rows = 25, xterm80.pixelWidth = 640, xterm80.pixelHeight = 400;
@@ -88,7 +94,7 @@ TEST_F(TerminalPictureTest, APhotographStaysWithinItsBudget) {
   PtySetup truecolor160 = xterm160;
   truecolor160.colorTerm = "truecolor";
   const Case cases[] = {
-      {"sixel, 80 x 25 cells of 8 x 16", {"--terminal"}, xterm80, 90'000},
+      {"sixel, 80 x 25 cells of 8 x 16", {"--terminal"}, xterm80, 90'000, 8},
       {"sixel, 160 x 50 cells of 10 x 20", {"--terminal"}, xterm160, 300'000},
       {"kitty, 160 x 50", {"--terminal"}, kitty160, 150'000},
       {"iTerm2, 160 x 50", {"--terminal"}, iterm160, 150'000},
@@ -101,7 +107,7 @@ TEST_F(TerminalPictureTest, APhotographStaysWithinItsBudget) {
     const std::string opened = OpenLast(run, mode);
     EXPECT_GT(opened.size(), 1000u) << "no picture came";
     EXPECT_LE(opened.size(), c.budget) << "opening the photograph wrote " << opened.size() << " bytes";
-    EXPECT_LE(mode * 10, opened.size()) << "a mode key wrote " << mode << " bytes";
+    EXPECT_LE(mode * c.modeShare, opened.size()) << "a mode key wrote " << mode << " bytes";
     LeavePictureAndProgram(run);
   }
 }

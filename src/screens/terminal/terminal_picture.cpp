@@ -5,6 +5,7 @@
 #include "screens/terminal/terminal_picture.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "screens/terminal/terminal_encoders.h"
 #include "screens/terminal/terminal_limits.h"
@@ -47,8 +48,11 @@ int PaintRows(const TerminalPicture& p, int band) {
 // The bands: a few cell rows each (for sixel those whose paint to a
 // multiple of six spills least), and a band of their own for the cell rows
 // of the status line at the page's foot, so that a mode key, which changes
-// only those, sends little.
-void CutIntoBands(TerminalPicture& p) {
+// only those, sends little. With wholeLastBand (sixel), the last band
+// begins as much higher as it takes to be a whole number of six-row strips
+// and paints nothing below the picture; false where the picture has too
+// few rows for that.
+bool CutIntoBands(TerminalPicture& p, bool wholeLastBand) {
   int rowsPerBand = std::max(1, PngBandPixels / p.cellHeight);
   if (p.kind == GraphicsKind::Sixel) {
     int bestExtra = 6;
@@ -61,14 +65,29 @@ void CutIntoBands(TerminalPicture& p) {
   const int statusY = p.fit.y + static_cast<int>(static_cast<int64_t>(FramePageTop + ScreenHeight - 10) *
                                                  p.fit.height / FrameHeight);
   const int statusRow = std::clamp(statusY / p.cellHeight, 0, p.cellsDown);
+  std::vector<int> tops, counts;
   for (int top = 0; top < p.cellsDown;) {
     int rows = std::min(rowsPerBand, p.cellsDown - top);
     if (top < statusRow && top + rows > statusRow) rows = statusRow - top;
-    p.bandTop.push_back(top);
-    p.bandRows.push_back(rows);
+    tops.push_back(top);
+    counts.push_back(rows);
     top += rows;
   }
+  if (wholeLastBand) {
+    const int strips = 6 / std::gcd(p.cellHeight, 6);  // cell rows to a whole number of strips
+    const int rows = CeilDiv(counts.back(), strips) * strips;
+    if (rows > p.cellsDown) return false;
+    const int top = p.cellsDown - rows;
+    while (!tops.empty() && tops.back() >= top) tops.pop_back(), counts.pop_back();
+    if (!tops.empty()) counts.back() = top - tops.back();
+    tops.push_back(top);
+    counts.push_back(rows);
+  }
+  p.bandTop = std::move(tops);
+  p.bandRows = std::move(counts);
   p.bands = static_cast<int>(p.bandTop.size());
+  p.bandFirstRow.clear();
+  p.bandLastRow.clear();
   for (int b = 0; b < p.bands; ++b) {
     int first = 0, last = 0;
     const int y0 = p.bandTop[static_cast<size_t>(b)] * p.cellHeight;
@@ -76,6 +95,7 @@ void CutIntoBands(TerminalPicture& p) {
     p.bandFirstRow.push_back(first);
     p.bandLastRow.push_back(last);
   }
+  return true;
 }
 
 // The frame `length` pixels long, wanted from pixel `start` of the
@@ -123,21 +143,23 @@ void LayPixelPicture(TerminalPicture& p, int columns, int rows, int usableRows, 
   // Room below the picture for the last band's paint to the next multiple
   // of six (sixel): black.
   p.indices.assign(static_cast<size_t>(p.imageWidth) * (p.imageHeight + 6), 0);
-  p.bandTop.clear();
-  p.bandRows.clear();
-  p.bandFirstRow.clear();
-  p.bandLastRow.clear();
-  CutIntoBands(p);
+  CutIntoBands(p, false);
   if (p.kind != GraphicsKind::Sixel) return;
   // Note: a terminal that scrolls after a sixel image reaching its last row
   // (foot, mlterm) would lose the page's top row; the last band's paint,
-  // to the next multiple of six, ends above the rows kept free. Where the
-  // centring put it lower, the picture moves up; where there is no room
-  // above, it is laid out again on fewer rows.
-  const int last = p.bands - 1;
-  const int touched = CeilDiv(p.bandTop[static_cast<size_t>(last)] * ch + PaintRows(p, last), ch);
-  const int over = p.top + touched - usableRows;
-  if (over <= 0) return;
+  // to the next multiple of six, ends above the rows kept free. Where it
+  // would reach them, the last band is made whole strips that end with the
+  // picture; where the picture is too small for that, it moves up, or is
+  // laid out again on fewer rows.
+  const auto rowsOver = [&] {
+    const int last = p.bands - 1;
+    const int touched = CeilDiv(p.bandTop[static_cast<size_t>(last)] * ch + PaintRows(p, last), ch);
+    return p.top + touched - usableRows;
+  };
+  if (rowsOver() <= 0) return;
+  if (CutIntoBands(p, true) && rowsOver() <= 0) return;
+  CutIntoBands(p, false);
+  const int over = rowsOver();
   if (p.top >= over) {
     p.top -= over;
   } else if (frameRows > 1) {
