@@ -301,7 +301,7 @@ if weston_wait_title 'Duoscope - C:\USR\SHARE\DUOSCOPE\SAMPLES' 300 && weston_wa
   weston_park_pointer
   window_shot "$WESTON_WINDOW" "png:$WORK/wayland.png"
   # The share of weston's output that is not its background: the window.
-  shown=$(convert "$WORK/wayland.png" -fill black -opaque "#204060" -fill white +opaque black \
+  shown=$(convert "$WORK/wayland.png" -fill white +opaque "#204060" -fill black -opaque "#204060" \
     -format '%[fx:round(100*mean)]' info: 2>/dev/null)
   weston_focus
   timeout 5 xdotool key Escape 2>/dev/null
