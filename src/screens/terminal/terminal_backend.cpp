@@ -165,6 +165,10 @@ void TakeLateAnswers() {
   if (answers.focusIns != t.focusIns) {
     t.focusIns = answers.focusIns;
     AskPassthroughAgain();
+    // Note: tmux does not keep a picture it passed on when it redraws the
+    // pane (after another window was shown there); the pane's focus back
+    // has it drawn again.
+    if (t.screen->Abilities().passthrough) Present(true);
   }
 }
 
