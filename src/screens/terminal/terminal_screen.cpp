@@ -170,7 +170,12 @@ void TerminalScreen::DrawText(const ShownScreen& shown, bool force, std::string&
 void TerminalScreen::ChangeAbilities(const TerminalAbilities& abilities) {
   std::string out;
   LeavePage(out);
-  if (!out.empty()) WriteAll(session_.OutFd(), out);
+  // Behind a frame on its way out, so that it never lands inside one.
+  if (Busy()) {
+    outbox_ += out;
+  } else if (!out.empty()) {
+    WriteAll(session_.OutFd(), out);
+  }
   abilities_ = abilities;
   picture_.reset();
   shown_ = Shown::Nothing;
