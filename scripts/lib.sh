@@ -252,8 +252,16 @@ start_weston() {
 }
 
 # weston_focus: the X focus on weston's window, so that its keyboard goes
-# to the client weston has activated.
-weston_focus() { timeout 5 xdotool windowfocus --sync "$WESTON_WINDOW" 2>/dev/null; }
+# to the client weston has activated; asked again until the X server says
+# so (at most 5 s), as a window not yet mapped refuses it.
+weston_focus() {
+  for _ in $(seq 25); do
+    timeout 2 xdotool windowfocus "$WESTON_WINDOW" 2>/dev/null
+    [ "$(timeout 2 xdotool getwindowfocus 2>/dev/null)" = "$WESTON_WINDOW" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 
 # weston_park_pointer: weston's pointer into the last pixel of its output,
 # where no window reaches (weston places windows inside its output), and

@@ -26,7 +26,8 @@
 #
 # Needs Xvfb, weston, xdotool and ImageMagick, and what a window drawn
 # through EGL needs without a GPU (DUOSCOPE_WAYLAND_PACKAGES in lib.sh).
-# Leaves its screenshots in BUILD_DIR/wayland-test/. Every wait is bounded.
+# Leaves its screenshots, and weston's logs with every request and event of
+# its clients, in BUILD_DIR/wayland-test/. Every wait is bounded.
 set -u
 
 BUILD_DIR=${1:-build}
@@ -71,7 +72,7 @@ start_app() {
     APP_PID=
     return 1
   fi
-  weston_focus
+  weston_focus || fail "weston's X window does not take the X focus"
   return 0
 }
 
@@ -163,6 +164,7 @@ same_at() {
 run_at_scale() {
   local scale=$1 at="at scale $1" width height
   start_weston "$WORK/scale$scale" "$scale" "$OUTPUT"
+  at_exit "cp '$WESTON_LOG' '$SHOTS/weston-scale$scale.log'"
   rm -f "$PICS"/duoscope-*.png
   start_app "Duoscope - $DOS_PICS" || return
   sleep 0.5
@@ -198,7 +200,7 @@ run_at_scale() {
   timeout 5 xdotool click 4 2>/dev/null
   changed_from "moved-$scale" && pass "$at: the mouse wheel moves the highlight" ||
     fail "$at: the mouse wheel left the screen unchanged"
-  weston_focus
+  weston_focus || fail "weston's X window does not take the X focus"
 
   # Full screen: the page laid out for the whole output, in its pixels.
   mark_log
@@ -262,13 +264,14 @@ run_at_scale 2
 
 # ---- Choosing the window, and a window that cannot be had -----------------------------
 start_weston "$WORK/once" 1 "$OUTPUT"
+at_exit "cp '$WESTON_LOG' '$SHOTS/weston-once.log'"
 
 # With a terminal at hand too (a pseudo-terminal made by script), the
 # window is chosen on WAYLAND_DISPLAY alone; nothing reaches the terminal.
 (cd "$PICS" && exec env -u DISPLAY timeout 60 script -qfec "$EXE" /dev/null >"$WORK/pty.out" 2>&1 </dev/null) &
 APP_PID=$!
 if weston_wait_title "Duoscope - $DOS_PICS" 150 && weston_wait_keyboard; then
-  weston_focus
+  weston_focus || fail "weston's X window does not take the X focus"
   press Escape
   app_ends 0 "WAYLAND_DISPLAY alone, a terminal at hand: the window, then ESC"
   if [ -s "$WORK/pty.out" ]; then
@@ -292,7 +295,7 @@ if weston_wait_title "Duoscope - $DOS_PICS" 150 && weston_wait_keyboard; then
   else
     fail "SDL_VIDEODRIVER=wayland with DISPLAY set: a Duoscope window opened on X"
   fi
-  weston_focus
+  weston_focus || fail "weston's X window does not take the X focus"
   press Escape
   app_ends 0 "SDL_VIDEODRIVER=wayland: ESC"
 else
@@ -301,11 +304,14 @@ else
   APP_PID=
 fi
 
-# No EGL (SDL's EGL library not found), or EGL without Mesa's drivers:
-# one line with the window's reason and the terminal's, status 1, nothing
-# of Mesa's or SDL's own.
-for broken in "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1" "LIBGL_DRIVERS_PATH=/nonexistent"; do
-  (cd "$PICS" && env -u DISPLAY "$broken" timeout 20 "$EXE" </dev/null >"$WORK/said.out" 2>"$WORK/said.err")
+# No EGL (SDL's EGL library not found), or EGL without Mesa's drivers,
+# also where Wayland is asked for beside X: one line with the window's
+# reason (naming the Wayland display) and the terminal's, status 1,
+# nothing of Mesa's or SDL's own.
+for broken in "-u DISPLAY SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1" "-u DISPLAY LIBGL_DRIVERS_PATH=/nonexistent" \
+  "SDL_VIDEODRIVER=wayland LIBGL_DRIVERS_PATH=/nonexistent"; do
+  # shellcheck disable=SC2086
+  (cd "$PICS" && env $broken timeout 20 "$EXE" </dev/null >"$WORK/said.out" 2>"$WORK/said.err")
   status=$?
   line=$(head -n 1 "$WORK/said.err")
   if [ "$status" -eq 1 ] && [ "$(wc -l <"$WORK/said.err")" -eq 1 ] &&

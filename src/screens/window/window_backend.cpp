@@ -394,11 +394,15 @@ bool DisplayIsSet() {
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
-// " on display :0", naming the display the window was to open on.
+// " on display :0", naming the display the window was to open on: X's
+// where it is set, as SDL tries X first, unless Wayland is asked for.
 std::string DisplayNamed() {
-  if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') return std::string(" on display ") + x;
-  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != '\0')
-    return std::string(" on Wayland display ") + w;
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool wayland = asked != nullptr && std::string(asked) == "wayland";
+  if (x != nullptr && *x != '\0' && !wayland) return std::string(" on display ") + x;
+  if (w != nullptr && *w != '\0') return std::string(" on Wayland display ") + w;
   return "";
 }
 
