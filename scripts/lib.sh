@@ -205,10 +205,12 @@ start_display() {
 # screen lock, no on-screen keyboard, no animations, never idle, a plain
 # background of WESTON_BACKGROUND (0xAARRGGBB, default 0xff204060).
 # Keys typed with xdotool reach the Wayland client weston has activated
-# (the window mapped last, or the one clicked) once weston's X window has
-# the X focus (weston_focus). Weston draws its pointer into its output
-# while the X pointer is over its window: weston_park_pointer moves it off
-# before a screenshot.
+# (the window mapped last, or the one clicked) once it has weston's
+# keyboard (weston_wait_keyboard) and weston's X window has the X focus
+# (weston_focus). Weston keeps drawing its pointer where it last was:
+# weston_park_pointer puts it out of the way before a screenshot,
+# weston_pointer_to over a window for the wheel or a click. A client's
+# title: weston_title, weston_wait_title.
 start_weston() {
   local work=$1 scale=${2:-1} size=${3:-1600x1200}
   local width=$((${size%x*} / scale)) height=$((${size#*x} / scale))
@@ -308,15 +310,20 @@ weston_wait_title() {
 }
 
 # weston_wait_keyboard [TENTHS]: waits until the client that set the last
-# title has weston's keyboard (default up to 10 s): a window has a title
-# before it is mapped, and keys typed before weston gives it the keyboard
-# are lost.
+# title has weston's keyboard on the window it made last (default up to
+# 10 s): a window has a title before it is mapped, and keys typed before
+# weston gives it the keyboard are lost. (The log names a client by its
+# address, which a later client may get again: only what follows its
+# window's making counts.)
 weston_wait_keyboard() {
   local client
   for _ in $(seq "${1:-100}"); do
     client=$(sed -n 's/.*\] client \(0x[0-9a-f]*\) rq xdg_toplevel@[0-9]*\.set_title(.*/\1/p' "$WESTON_LOG" | tail -n 1)
-    [ -n "$client" ] && grep -a "client $client ev wl_keyboard@[0-9]*\.\(enter\|leave\)(" "$WESTON_LOG" |
-      tail -n 1 | grep -q '\.enter(' && return 0
+    [ -n "$client" ] && awk -v c="client $client " '
+      index($0, c) && / rq xdg_surface@[0-9]+\.get_toplevel\(/ { state = "" }
+      index($0, c) && / ev wl_keyboard@[0-9]+\.enter\(/ { state = "in" }
+      index($0, c) && / ev wl_keyboard@[0-9]+\.leave\(/ { state = "" }
+      END { exit state != "in" }' "$WESTON_LOG" && return 0
     sleep 0.1
   done
   return 1
