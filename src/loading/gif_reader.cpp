@@ -201,6 +201,11 @@ void OpenGifPicture() {
                                                  : PictureFormat::Unknown;
     if (format == PictureFormat::Unknown) {
       HostReport.refusedGif89a = isGif89a;
+      // Without --all-formats, a picture the host could open with it is
+      // named to the user by its kind.
+      const PictureFormat other = Host.allFormats ? PictureFormat::Unknown
+                                                  : DetectPictureFormat(Reader.FileBuffer, Reader.BytesInBuffer);
+      if (other != PictureFormat::Unknown) HostReport.refusedFormat = std::string(FormatName(other));
       StopNotGif87a();
     }
     Reader.OtherFormat = format;

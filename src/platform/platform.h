@@ -127,6 +127,7 @@ struct DecodeFailureNote {
 // as they are. Cleared whenever a file is opened.
 struct HostReportState {
   bool refusedGif89a = false;  // the fatal stop refused a GIF89a file
+  std::string refusedFormat;   // ... or a file of another format ("JPEG") without --all-formats
   bool failureNoted = false;   // a file of another format could not be decoded
   DecodeFailureNote failure;   // ... the last one
 };

@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     // screen keeps the system's own message).
     std::string report = stop.message;
     if (HostReport.refusedGif89a) report += "\nthe file is GIF89a: duoscope --gif89a opens it";
+    if (!HostReport.refusedFormat.empty())
+      report += "\nthe file is " + HostReport.refusedFormat + ": duoscope --all-formats opens it";
     // A file of another format that could not be decoded: the format and
     // the library's own reason.
     DecodeFailureNote note;

@@ -71,6 +71,43 @@ TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
   EXPECT_EQ(after.find("not a GIF87a file.", said + std::strlen("BAD.GIF: not a GIF87a file.")), std::string::npos) << "the message said twice:\n" << after;
 }
 
+// A picture of another format, refused without --all-formats, is named to
+// the user with the option that opens it, after the system's own message;
+// a file that is no picture at all gets the message alone.
+TEST_F(TerminalPtyTest, AnotherFormatRefusedNamesTheOption) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* kind;  // nullptr: no second line
+  };
+  std::string bmp = "BM" + std::string(12, '\0') + std::string("\x28\0\0\0", 4) + std::string(40, '\0');
+  const Case cases[] = {
+      {"photo.jpg", "\xFF\xD8\xFF\xE0" + std::string(60, '\0'), "JPEG"},
+      {"photo.png", "\x89PNG\r\n\x1A\n" + std::string(60, '\0'), "PNG"},
+      {"photo.wbp", std::string("RIFF\x40\0\0\0WEBPVP8 ", 16) + std::string(60, '\0'), "WebP"},
+      {"photo.bmp", bmp, "BMP"},
+      {"notes.txt", "just words", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    pics.Write(c.file, c.bytes);
+    PtyRun run(pics.path, {c.file});
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string after = run.Output().substr(run.Output().rfind("\x1b[?1049l"));
+    EXPECT_NE(after.find(": not a GIF87a file."), std::string::npos) << after;
+    const size_t hint = after.find("duoscope: the file is ");
+    if (c.kind == nullptr) {
+      EXPECT_EQ(hint, std::string::npos) << after;
+    } else {
+      EXPECT_NE(after.find(std::string("duoscope: the file is ") + c.kind + ": duoscope --all-formats opens it"),
+                std::string::npos)
+          << after;
+    }
+  }
+}
+
 // Every way out by a signal gives the terminal back before the signal takes
 // its course: sent by another program, typed as Ctrl+C, a hang-up, a crash.
 // Ctrl+F5 saves what is shown into the folder started in, as in the window,
