@@ -71,7 +71,7 @@ class StartPathTest : public ViewerTest {
  protected:
   // Runs the viewer as duoscope's main does, after ApplyStartPath.
   HeadlessResult Run(const std::string& path, const std::string& script, std::string& message) {
-    const std::vector<ScriptStep> steps = ScriptSteps(script);
+    const Script steps = ScriptSteps(script);
     ResetAllState();
     ResetHeadlessBackend(steps, out.path, false, false);
     HeadlessResult result;

@@ -32,9 +32,10 @@ namespace {
 
 // Steps in a compact form that reads well in a table: k27 a key, x59 an
 // extended key, ~20 a delay, snap:NAME and the like for snapshots.
-std::string Describe(const std::vector<ScriptStep>& steps) {
+std::string Describe(const Script& steps) {
   std::string out;
-  for (const ScriptStep& step : steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const ScriptStep step = steps[i];
     if (!out.empty()) out += ' ';
     switch (step.kind) {
       case ScriptStep::Key: out += "k" + std::to_string(step.code); break;
@@ -76,13 +77,26 @@ TEST(ParseScriptTest, StepsOfEveryKind) {
       {"only comments", "# nothing\n   # at all", ""},
   };
   for (const Case& c : cases) {
-    std::vector<ScriptStep> steps;
+    Script steps;
     std::string error;
     const bool ok = ParseScript(c.script, steps, error);
     EXPECT_TRUE(ok) << c.name << ": unexpected error " << error;
     EXPECT_EQ(Describe(steps), c.want) << c.name << ": have \"" << Describe(steps) << "\", want \"" << c.want
                                        << "\"";
   }
+}
+
+// A script is held in proportion to its text: eight bytes a step, made at
+// its size (a 16 MB script of one-character steps once took 650 MB).
+TEST(ParseScriptTest, HeldInProportionToTheScript) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += i % 1000 == 0 ? "@snap s" + std::to_string(i) + " " : "UP / ";
+  Script steps;
+  std::string error;
+  ASSERT_TRUE(ParseScript(text, steps, error)) << error;
+  ASSERT_EQ(steps.size(), 199900u);
+  EXPECT_LE(steps.MemoryBytes(), 8 * steps.size() + 100 * 64) << "bytes for " << steps.size() << " steps";
+  EXPECT_EQ(Describe(steps).substr(0, 22), "snap:s0 x72 k47 x72 k4");
 }
 
 TEST(ParseScriptTest, ErrorsAreOneLineNamingTheLineAndStep) {
@@ -113,7 +127,7 @@ TEST(ParseScriptTest, ErrorsAreOneLineNamingTheLineAndStep) {
       {"delay too big", "~4294967296 ESC", "script line 1: bad poll count in \"~4294967296\""},
   };
   for (const Case& c : cases) {
-    std::vector<ScriptStep> steps;
+    Script steps;
     std::string error;
     const bool ok = ParseScript(c.script, steps, error);
     EXPECT_FALSE(ok) << c.name << ": parsed as \"" << Describe(steps) << "\"";
@@ -465,6 +479,41 @@ TEST(HeadlessProgramTest, UsageAndScriptErrorsGiveStatus2AndOneLine) {
     EXPECT_EQ(run.status, 2) << "arguments \"" << arguments << "\"";
     EXPECT_EQ(SplitLines(run.err).size(), 1u) << "arguments \"" << arguments << "\": have " << run.err;
   }
+}
+
+// --help on stdout with status 0; a transcript that cannot be written (a
+// full disk, stdout closed) is status 2 and a line on stderr, never a
+// success nobody could read; stdin closed takes no file's place.
+TEST(HeadlessProgramTest, HelpAndATranscriptNobodyCanRead) {
+  TempFolder work;
+  for (const char* help : {"--help", "-h"}) {
+    const ProgramRun run = RunProgram(work, help);
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.out.rfind("usage: duoscope-headless [--dir DIR]", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("@snap NAME"), std::string::npos) << "the script language is told";
+    EXPECT_EQ(run.err, "") << help;
+  }
+  work.Write("script.txt", "ESC\n");
+  struct Case {
+    const char* name;
+    const char* redirect;
+    const char* wantErr;
+    int want;
+  };
+  const Case cases[] = {
+      {"a full disk", ">/dev/full", "duoscope-headless: cannot write the transcript: No space left on device\n", 2},
+      {"stdout closed", ">&-", "duoscope-headless: standard output is closed: the transcript goes there\n", 2},
+      {"stdin closed", "<&- >stdout.txt", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string command = "cd '" + work.path + "' && '" DUOSCOPE_HEADLESS_EXE "' --out snaps script.txt " +
+                                c.redirect + " 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.want);
+    EXPECT_EQ(ReadFileBytes(work.File("stderr.txt")), c.wantErr);
+  }
+  EXPECT_NE(ReadFileBytes(work.File("snaps/final.txt")).find("Goodbye from DUOSCOPE"), std::string::npos);
 }
 
 TEST(HeadlessProgramTest, ScriptFromStandardInputWithSnapshotsInOut) {

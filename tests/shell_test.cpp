@@ -25,7 +25,7 @@ std::string Padded(std::string_view text) {
 }
 
 HeadlessResult RunScript(const std::string& script, uint32_t memory = DefaultPoolBudget) {
-  std::vector<ScriptStep> steps;
+  Script steps;
   std::string error;
   EXPECT_TRUE(ParseScript(script, steps, error)) << error;
   HeadlessOptions options;

@@ -117,7 +117,7 @@ ScriptRun RunScript(const std::string& script, const std::string& dir, const std
                     const ScriptRunOptions& options) {
   ScriptRun run;
   run.outDir = outDir;
-  std::vector<ScriptStep> steps;
+  Script steps;
   std::string error;
   if (!ParseScript(script, steps, error)) {
     ADD_FAILURE() << "script does not parse: " << error << "\nscript: " << script;
@@ -136,8 +136,8 @@ ScriptRun RunScript(const std::string& script, const std::string& dir, const std
   return run;
 }
 
-std::vector<ScriptStep> ScriptSteps(const std::string& script) {
-  std::vector<ScriptStep> steps;
+Script ScriptSteps(const std::string& script) {
+  Script steps;
   std::string error;
   if (!ParseScript(script, steps, error)) {
     ADD_FAILURE() << "script does not parse: " << error << "\nscript: " << script;

@@ -72,7 +72,7 @@ ScriptRun RunScript(const std::string& script, const std::string& dir, const std
                     const ScriptRunOptions& options = {});
 // The steps of a script, for a test that plays them through
 // ResetHeadlessBackend; a parse error fails the calling test and gives none.
-std::vector<ScriptStep> ScriptSteps(const std::string& script);
+Script ScriptSteps(const std::string& script);
 
 // How many "beep" lines a transcript holds.
 int Beeps(const std::string& transcript);

@@ -14,6 +14,7 @@
 #include "host/options.h"
 #include "host/preferences.h"
 #include "host/printable.h"
+#include "host/standard_streams.h"
 #include "platform/backend.h"
 #include "platform/host_paths.h"
 #include "platform/platform.h"
@@ -75,6 +76,9 @@ bool TakeScreen(const std::string& asked, std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A descriptor 0 to 2 closed at the start is opened on /dev/null, so
+  // that no file opened later (a screenshot, a picture) takes its place.
+  OpenClosedStandardStreams();
   std::string message;
   if (!CommandLineSkipsPreferences(argc, argv)) ReadPreferences(PreferencesPath(), Options);
   switch (ParseCommandLine(argc, argv, Options, message)) {

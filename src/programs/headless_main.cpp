@@ -10,15 +10,52 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "screens/headless/headless_runner.h"
 #include "host/printable.h"
+#include "host/standard_streams.h"
+#include "screens/headless/headless_runner.h"
 
 namespace {
 
 constexpr const char* Usage =
     "usage: duoscope-headless [--dir DIR] [--out DIR] [--memory BYTES] [--trace] [--gif89a] [--all-formats] SCRIPT";
+
+// --help: the usage, the options and the script language in short.
+constexpr const char* HelpText =
+    "\n"
+    "Runs the viewer with its keyboard driven by SCRIPT (a file, or - for\n"
+    "standard input) and writes snapshots of its screens on request.\n"
+    "\n"
+    "options:\n"
+    "  --dir DIR        the folder the viewer starts in (default: the current folder)\n"
+    "  --out DIR        where snapshots are written (default: the current folder;\n"
+    "                   made where it is missing)\n"
+    "  --memory BYTES   the memory the PC leaves for pictures (default 600000)\n"
+    "  --trace          a line \"text X Y STRING\" for every text drawn on a page\n"
+    "  --gif89a         open GIF89a files too\n"
+    "  --all-formats    open PNG, JPEG, WebP and BMP pictures and GIF89a files too\n"
+    "  -h, --help       this text\n"
+    "\n"
+    "The script: steps separated by white space; # starts a comment to the end\n"
+    "of the line. Keys are typed when the viewer waits for one.\n"
+    "  a ? +            a printable character is that key (# is chr:35)\n"
+    "  ESC ENTER TAB SPACE BKSP F1..F10 UP DOWN LEFT RIGHT HOME END PGUP PGDN\n"
+    "  INS DEL          those keys (any case)\n"
+    "  chr:N  ext:N     the byte N; an extended key (0, then scan code N)\n"
+    "  ~N KEY           KEY typed once the viewer has looked at the keyboard N\n"
+    "                   more times, even while it works (~0: at once)\n"
+    "  @snap NAME       NAME.txt (the text screen) and NAME.pbm (the shown page)\n"
+    "  @png NAME        NAME.png: what the window shows\n"
+    "  @pages NAME      NAME.0.pbm and NAME.1.pbm: both graphics pages\n"
+    "  @store NAME      NAME.pgm: the picture's rows as held\n"
+    "  @state NAME      NAME.state: the view's fields, one a line\n"
+    "\n"
+    "The transcript on stdout: beep, snap NAME, text X Y STRING (--trace),\n"
+    "end of script, exit N; at the end the snapshot final. The exit status is\n"
+    "the viewer's (0, or 1 after a fatal stop), or 2 for the runner's own\n"
+    "errors. More in duoscope-headless(1).\n";
 
 int UsageError(const std::string& message) {
   WriteMessage("duoscope-headless", message);
@@ -94,11 +131,20 @@ bool ReadScript(const std::string& source, std::string& text, std::string& why) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Note: with its standard output closed the runner's transcript would go
+  // nowhere, or into the first file it opened; it says so and stops.
+  if (OpenClosedStandardStreams().output) return UsageError("standard output is closed: the transcript goes there");
   HeadlessOptions options;
   std::string scriptSource;
   bool haveScript = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(Usage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(HelpText, stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
     const bool takesValue = arg == "--dir" || arg == "--out" || arg == "--memory";
     if (takesValue && i + 1 >= argc) return UsageError(arg + " needs a value; " + Usage);
     if (arg == "--dir") {
@@ -132,9 +178,11 @@ int main(int argc, char** argv) {
   if (!ReadScript(scriptSource, text, why)) {
     return UsageError("cannot read script " + scriptSource + (why.empty() ? "" : ": " + why));
   }
-  std::vector<ScriptStep> steps;
+  Script steps;
   std::string error;
   if (!ParseScript(text, steps, error)) return UsageError(error);
+  // The text is not needed once parsed.
+  std::string().swap(text);
 
-  return RunHeadless(options, steps).exitStatus;
+  return RunHeadless(options, std::move(steps)).exitStatus;
 }

@@ -3,7 +3,10 @@
 // bells, snapshots and traced text go to the transcript.
 #include "screens/headless/headless_backend.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -53,10 +56,9 @@ bool IsKeyStep(const ScriptStep& step) {
   return step.kind == ScriptStep::Key || step.kind == ScriptStep::ExtendedKey;
 }
 
-void ResetHeadlessBackend(const std::vector<ScriptStep>& steps, const std::string& outDir,
-                          bool echo, bool trace) {
+void ResetHeadlessBackend(Script steps, const std::string& outDir, bool echo, bool trace) {
   Headless = HeadlessBackendState{};
-  Headless.steps = steps;
+  Headless.steps = std::move(steps);
   Headless.outDir = outDir.empty() ? "." : outDir;
   Headless.echo = echo;
   Headless.trace = trace;
@@ -66,15 +68,25 @@ void ResetHeadlessBackend(const std::vector<ScriptStep>& steps, const std::strin
 // Note: a line may carry a name from the script or the host (a snapshot's
 // name, a folder); its control bytes are shown as \xNN, so that a line
 // stays one line and never speaks to the terminal.
+// Note: a transcript printed is not also kept, so that a long trace costs
+// no memory; one that cannot be written (a full disk, a closed pipe) ends
+// the run with status 2, never with a success nobody could read.
 void TranscriptLine(std::string_view text) {
   const std::string line = Printable(text);
-  Headless.transcript.append(line);
-  Headless.transcript += '\n';
-  if (Headless.echo) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+  if (!Headless.echo) {
+    Headless.transcript.append(line);
+    Headless.transcript += '\n';
+    return;
   }
+  if (Headless.transcriptBroken) return;
+  errno = 0;
+  const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                       std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+  if (written) return;
+  const int why = errno;
+  Headless.transcriptBroken = true;  // nothing more goes to it
+  RunnerError(std::string("cannot write the transcript: ") + (why != 0 ? std::strerror(why) : "write error"));
+  throw SnapshotFailed{};
 }
 
 void RunnerError(std::string_view text) {

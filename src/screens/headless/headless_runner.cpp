@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos_files.h"
 #include "screens/headless/headless_backend.h"
@@ -18,7 +19,7 @@ namespace {
 
 // A step list built by hand (not by ParseScript) may still hold a "~N"
 // without its key; that is refused like a script error.
-bool StepsValid(const std::vector<ScriptStep>& steps) {
+bool StepsValid(const Script& steps) {
   for (size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].kind != ScriptStep::Delayed) continue;
     if (i + 1 >= steps.size() || !IsKeyStep(steps[i + 1])) return false;
@@ -60,11 +61,11 @@ HeadlessResult Failed() {
 
 }  // namespace
 
-HeadlessResult RunHeadless(const HeadlessOptions& options, const std::vector<ScriptStep>& steps) {
+HeadlessResult RunHeadless(const HeadlessOptions& options, Script steps) {
   const std::string outDir = options.out.empty() ? "." : options.out;
-  ResetHeadlessBackend(steps, outDir, options.echo, options.trace);
+  ResetHeadlessBackend(std::move(steps), outDir, options.echo, options.trace);
 
-  if (!StepsValid(steps)) {
+  if (!StepsValid(Headless.steps)) {
     RunnerError("a \"~N\" step needs a key after it");
     return Failed();
   }

@@ -49,37 +49,44 @@ constexpr KeyName KeyNames[] = {
 };
 
 struct Token {
-  std::string text;
+  std::string_view text;
   int line = 1;
 };
 
-std::vector<Token> SplitTokens(const std::string& text) {
-  std::vector<Token> tokens;
-  int line = 1;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++line;
-      ++i;
-    } else if (c == '#') {
-      while (i < text.size() && text[i] != '\n') ++i;
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else {
-      Token token;
-      token.line = line;
-      // Note: "#" ends a step as well as starting a comment, so "a#b" is the
-      // key "a" and a comment; the key "#" itself is typed as chr:35.
-      while (i < text.size() && text[i] != '#' && !std::isspace(static_cast<unsigned char>(text[i]))) {
-        token.text += text[i];
-        ++i;
+// The script's tokens one after another, read in place: nothing of the
+// script is copied but the snapshot names.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view text) : text_(text) {}
+  // The next token; false at the end.
+  bool Next(Token& token) {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '\n') {
+        ++line_;
+        ++at_;
+      } else if (c == '#') {
+        while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++at_;
+      } else {
+        // Note: "#" ends a step as well as starting a comment, so "a#b" is
+        // the key "a" and a comment; the key "#" itself is typed as chr:35.
+        const size_t from = at_;
+        while (at_ < text_.size() && text_[at_] != '#' && !std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+        token.text = text_.substr(from, at_ - from);
+        token.line = line_;
+        return true;
       }
-      tokens.push_back(token);
     }
+    return false;
   }
-  return tokens;
-}
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  int line_ = 1;
+};
 
 // Decimal digits only, at most limit; false for anything else.
 bool ParseDecimal(std::string_view digits, uint64_t limit, uint64_t& value) {
@@ -115,7 +122,7 @@ std::string At(const Token& token) { return "script line " + std::to_string(toke
 
 // A key step; false with a message when the token is no key.
 bool ParseKey(const Token& token, ScriptStep& step, std::string& error) {
-  const std::string& text = token.text;
+  const std::string_view text = token.text;
   // Note: only ASCII 33..126 count as printable single characters; any
   // other byte is typed with chr:N, so a script means the same in every
   // text encoding.
@@ -124,7 +131,7 @@ bool ParseKey(const Token& token, ScriptStep& step, std::string& error) {
     step.code = static_cast<uint8_t>(text[0]);
     return true;
   }
-  const std::string upper = UpperAscii(text);
+  const std::string upper = UpperAscii(std::string(text));
   for (const KeyName& key : KeyNames) {
     if (upper == key.name) {
       step.kind = key.kind;
@@ -136,7 +143,7 @@ bool ParseKey(const Token& token, ScriptStep& step, std::string& error) {
   const bool isExt = upper.rfind("EXT:", 0) == 0;
   if (isChr || isExt) {
     uint64_t value = 0;
-    if (!ParseDecimal(std::string_view(text).substr(4), 255, value)) {
+    if (!ParseDecimal(text.substr(4), 255, value)) {
       error = At(token) + "bad number in " + Quoted(text) + " (want 0..255)";
       return false;
     }
@@ -151,19 +158,23 @@ bool ParseKey(const Token& token, ScriptStep& step, std::string& error) {
 // Note: a snapshot name must stay a plain file name inside the --out folder,
 // so names with "/" and the names "." and ".." are refused; so is a name
 // beginning with "@", which is far more likely a forgotten name than meant.
-bool ValidSnapshotName(const std::string& name) {
+bool ValidSnapshotName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name[0] == '@') return false;
-  return name.find('/') == std::string::npos;
+  return name.find('/') == std::string_view::npos;
 }
 
-bool ParseSteps(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
-  const std::vector<Token> tokens = SplitTokens(text);
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const Token& token = tokens[i];
+bool ParseSteps(const std::string& text, Script& steps, std::string& error) {
+  // The steps counted first, so that the list is made once, at its size.
+  size_t count = 0;
+  Token token;
+  for (Tokens counting(text); counting.Next(token);) ++count;
+  steps.Reserve(count);
+  Tokens tokens(text);
+  while (tokens.Next(token)) {
     ScriptStep step;
     if (token.text[0] == '@' && token.text.size() > 1) {
-      const std::string word = UpperAscii(token.text);
+      const std::string word = UpperAscii(std::string(token.text));
       if (word == "@SNAP") {
         step.kind = ScriptStep::Snap;
       } else if (word == "@PNG") {
@@ -178,36 +189,37 @@ bool ParseSteps(const std::string& text, std::vector<ScriptStep>& steps, std::st
         error = At(token) + "unknown step " + Quoted(token.text);
         return false;
       }
-      if (i + 1 >= tokens.size() || !ValidSnapshotName(tokens[i + 1].text)) {
+      Token name;
+      if (!tokens.Next(name) || !ValidSnapshotName(name.text)) {
         error = At(token) + Quoted(token.text) + " needs a file name";
         return false;
       }
-      step.name = tokens[++i].text;
-      steps.push_back(step);
+      step.name = std::string(name.text);
+      steps.Add(step);
     } else if (token.text[0] == '~' && token.text.size() > 1) {
       uint64_t polls = 0;
-      if (!ParseDecimal(std::string_view(token.text).substr(1), UINT32_MAX, polls)) {
+      if (!ParseDecimal(token.text.substr(1), UINT32_MAX, polls)) {
         error = At(token) + "bad poll count in " + Quoted(token.text);
         return false;
       }
-      if (i + 1 >= tokens.size()) {
+      Token next;
+      if (!tokens.Next(next)) {
         error = At(token) + Quoted(token.text) + " needs a key after it";
         return false;
       }
       ScriptStep key;
       std::string keyError;
-      if (!ParseKey(tokens[i + 1], key, keyError)) {
-        error = At(token) + Quoted(token.text) + " needs a key after it, not " + Quoted(tokens[i + 1].text);
+      if (!ParseKey(next, key, keyError)) {
+        error = At(token) + Quoted(token.text) + " needs a key after it, not " + Quoted(next.text);
         return false;
       }
       step.kind = ScriptStep::Delayed;
       step.polls = static_cast<uint32_t>(polls);
-      steps.push_back(step);
-      steps.push_back(key);
-      ++i;
+      steps.Add(step);
+      steps.Add(key);
     } else {
       if (!ParseKey(token, step, error)) return false;
-      steps.push_back(step);
+      steps.Add(step);
     }
   }
   return true;
@@ -215,7 +227,48 @@ bool ParseSteps(const std::string& text, std::vector<ScriptStep>& steps, std::st
 
 }  // namespace
 
-bool ParseScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
+Script::Script(const std::vector<ScriptStep>& steps) {
+  Reserve(steps.size());
+  for (const ScriptStep& step : steps) Add(step);
+}
+
+void Script::Add(const ScriptStep& step) {
+  Packed packed;
+  packed.kind = step.kind;
+  packed.code = step.code;
+  packed.value = step.polls;
+  const bool named = step.kind == ScriptStep::Snap || step.kind == ScriptStep::Png || step.kind == ScriptStep::Pages ||
+                     step.kind == ScriptStep::Store || step.kind == ScriptStep::State;
+  if (named) {
+    packed.value = static_cast<uint32_t>(names_.size());
+    names_.push_back(step.name);
+  }
+  steps_.push_back(packed);
+}
+
+ScriptStep Script::operator[](size_t i) const {
+  const Packed& packed = steps_[i];
+  ScriptStep step;
+  step.kind = static_cast<ScriptStep::Kind>(packed.kind);
+  step.code = packed.code;
+  if (step.kind == ScriptStep::Delayed) step.polls = packed.value;
+  if (step.kind != ScriptStep::Key && step.kind != ScriptStep::ExtendedKey && step.kind != ScriptStep::Delayed)
+    step.name = names_[packed.value];
+  return step;
+}
+
+size_t Script::MemoryBytes() const {
+  size_t bytes = steps_.capacity() * sizeof(Packed) + names_.capacity() * sizeof(std::string);
+  for (const std::string& name : names_) bytes += name.capacity();
+  return bytes;
+}
+
+void Script::clear() {
+  steps_.clear();
+  names_.clear();
+}
+
+bool ParseScript(const std::string& text, Script& steps, std::string& error) {
   steps.clear();
   error.clear();
   if (ParseSteps(text, steps, error)) return true;
