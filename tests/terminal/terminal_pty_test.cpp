@@ -109,7 +109,8 @@ TEST_F(TerminalPtyTest, AnotherFormatRefusedNamesTheOption) {
 }
 
 // Every way out by a signal gives the terminal back before the signal takes
-// its course: sent by another program, typed as Ctrl+C, a hang-up, a crash.
+// its course: sent by another program, typed as Ctrl+C, a hang-up, a limit
+// reached, a timer, a crash.
 // Ctrl+F5 saves what is shown into the folder started in, as in the window,
 // says so in the title, and never reaches the picker.
 TEST_F(TerminalPtyTest, CtrlF5SavesAScreenshot) {
@@ -151,7 +152,11 @@ TEST_F(TerminalPtyTest, SignalsGiveTheTerminalBack) {
     int signal;
     bool typed;  // Ctrl+C typed on the terminal rather than sent
   };
-  std::vector<Case> cases = {{"SIGTERM", SIGTERM, false}, {"Ctrl+C", SIGINT, true}, {"SIGHUP", SIGHUP, false}};
+  std::vector<Case> cases = {{"SIGTERM", SIGTERM, false}, {"Ctrl+C", SIGINT, true},       {"SIGHUP", SIGHUP, false},
+                             {"SIGUSR1", SIGUSR1, false}, {"SIGUSR2", SIGUSR2, false},   {"SIGALRM", SIGALRM, false},
+                             {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false},
+                             {"SIGXCPU (ulimit -t)", SIGXCPU, false}, {"SIGXFSZ", SIGXFSZ, false},
+                             {"SIGPIPE", SIGPIPE, false}};
 #if !defined(__SANITIZE_ADDRESS__)
   // Note: under AddressSanitizer a crash is the sanitizer's to report.
   cases.push_back({"a crash (SIGSEGV)", SIGSEGV, false});

@@ -154,6 +154,13 @@ void Catch(int sig, void (*handler)(int), int flags = 0) {
   sigaction(sig, &action, nullptr);
 }
 
+// Every signal whose default ends the program without a core (POSIX's
+// list: a signal sent, a limit reached, a pipe closed, a timer run out):
+// the terminal is given back and the signal takes its course.
+constexpr int EndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ,
+                                 SIGPOLL, SIGPWR,  SIGSTKFLT};
+
 // A crash signal gives the terminal back and then takes its usual course.
 // Note: where something else (a sanitizer) handles a crash signal already,
 // it is left to it.
@@ -219,9 +226,15 @@ bool TerminalSession::Open(int inFd, int outFd, std::string& reason) {
   Session.outFd = outFd_ = outFd;
   Session.resized = 0;
   Session.resumed = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Catch(sig, OnEndingSignal);
+  // Note: a signal that ends the program but was ignored when it started
+  // (SIGPIPE under some shells, SIGHUP under nohup) stays ignored.
+  for (int sig : EndingSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    Catch(sig, OnEndingSignal);
+  }
   // SIGTRAP too: GLib stops with it where it cannot allocate.
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) CatchCrash(sig);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) CatchCrash(sig);
   if (!LibraryLogsCaught) {
     g_log_set_writer_func(WriteLibraryLog, nullptr, nullptr);
     LibraryLogsCaught = true;
@@ -244,7 +257,11 @@ void TerminalSession::ReportFocus() {
 void TerminalSession::Close() {
   if (!open_) return;
   open_ = false;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU}) signal(sig, SIG_DFL);
+  for (int sig : EndingSignals) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == OnEndingSignal) signal(sig, SIG_DFL);
+  }
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU}) signal(sig, SIG_DFL);
   GiveBack();
   Session.focusReports = 0;
   for (int& fd : Session.pipe) {
