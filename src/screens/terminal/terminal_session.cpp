@@ -154,7 +154,7 @@ void Catch(int sig, void (*handler)(int), int flags = 0) {
   sigaction(sig, &action, nullptr);
 }
 
-// Every signal whose default ends the program without a core (POSIX's
+// Every signal whose default ends the program (POSIX's
 // list: a signal sent, a limit reached, a pipe closed, a timer run out):
 // the terminal is given back and the signal takes its course.
 constexpr int EndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1, SIGUSR2,
