@@ -34,6 +34,7 @@ TEST(PreferencesTest, LinesBecomeOptionsAndBadOnesAreSaid) {
   EXPECT_FALSE(options.gif89a);
   EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Sixel);
   EXPECT_EQ(options.screen, "window") << "the later line wins, as on a command line";
+  EXPECT_EQ(options.screenAskedBy, "line 10: window") << "the line that asked for the screen";
   const std::vector<std::string> want = {
       "line 6: unknown option --gif89a=yes (see duoscope --help)",
       "line 7: --phosphor takes white, amber or green, not \"blue\"",
@@ -53,11 +54,36 @@ TEST(PreferencesTest, TheCommandLineWinsAndNoConfigIsSeenFirst) {
   EXPECT_EQ(options.phosphor, Phosphor::White);
   EXPECT_EQ(options.screen, "window");
   EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty) << "what the command line leaves is kept";
+  EXPECT_EQ(options.screenAskedBy, "") << "the command line asked for the screen";
 
   const char* noConfig[] = {"duoscope", "--window", "--no-config"};
   EXPECT_TRUE(CommandLineSkipsPreferences(3, noConfig));
   const char* afterEnd[] = {"duoscope", "--", "--no-config"};
   EXPECT_FALSE(CommandLineSkipsPreferences(3, afterEnd)) << "after -- it is a PATH";
+}
+
+// "terminal-graphics KIND" chooses the terminal's graphics without always
+// using the terminal, in the file and on the command line alike.
+TEST(PreferencesTest, TerminalGraphicsWithoutTheTerminal) {
+  HostOptions options;
+  std::vector<std::string> complaints;
+  ApplyPreferences("terminal-graphics kitty\nterminal-graphics\nterminal-graphics blue\n", options, complaints);
+  EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty);
+  EXPECT_EQ(options.screen, "");
+  EXPECT_EQ(options.screenAskedBy, "");
+  const std::vector<std::string> want = {
+      "line 2: unknown option --terminal-graphics (see duoscope --help)",
+      "line 3: --terminal-graphics takes sixel, kitty, iterm2 or symbols, not \"blue\"",
+  };
+  EXPECT_EQ(complaints, want);
+  for (const char* arg : {"--terminal-graphics=symbols", "--terminal-graphics"}) {
+    HostOptions given;
+    const char* argv[] = {"duoscope", arg, "symbols"};
+    std::string message;
+    ASSERT_EQ(ParseCommandLine(arg[19] == '=' ? 2 : 3, argv, given, message), CommandLineResult::Run) << message;
+    EXPECT_EQ(given.terminalGraphics, TerminalGraphics::Symbols) << arg;
+    EXPECT_EQ(given.screen, "") << arg;
+  }
 }
 
 #ifdef DUOSCOPE_EXE
@@ -74,6 +100,22 @@ TEST(PreferencesTest, ProgramSaysBadLinesAndNoConfigSkipsThem) {
                                     "not \"\\x1B[31mred\"\n");
   ASSERT_EQ(std::system((run + "--no-config --version >/dev/null 2>'" + err + "'").c_str()), 0);
   EXPECT_EQ(ReadFileBytes(err), "");
+}
+
+// "terminal" in the file still means always the terminal; where there is
+// none (started from a desktop), the message names the file's line.
+TEST(PreferencesTest, ATerminalAskedForByTheFileIsNamedWhereThereIsNone) {
+  TempFolder home;
+  home.Write("config/duoscope/duoscope.conf", "all-formats\nterminal sixel   # always\n");
+  const std::string err = home.File("err.txt");
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + home.File("config") + "' '" +
+                              DUOSCOPE_EXE "' </dev/null >/dev/null 2>'" + err + "'";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(ReadFileBytes(err), "duoscope: cannot use the terminal: standard input and output are not a terminal "
+                                "(asked for by " + home.File("config") + "/duoscope/duoscope.conf line 2: terminal "
+                                "sixel; \"terminal-graphics KIND\" there chooses the terminal's graphics without "
+                                "always using it)\n");
 }
 #endif
 

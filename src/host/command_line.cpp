@@ -20,7 +20,18 @@ namespace {
 
 constexpr std::string_view Version = "1.31";
 
-bool TakesValue(std::string_view option) { return option == "--phosphor"; }
+bool TakesValue(std::string_view option) { return option == "--phosphor" || option == "--terminal-graphics"; }
+
+bool ApplyTerminalGraphics(std::string_view option, std::string_view value, HostOptions& options,
+                           std::string& message) {
+  const auto graphics = TerminalGraphicsNamed(value);
+  if (!graphics) {
+    message = std::string(option) + " takes sixel, kitty, iterm2 or symbols, not \"" + std::string(value) + "\"";
+    return false;
+  }
+  options.terminalGraphics = *graphics;
+  return true;
+}
 
 bool ApplyOption(std::string_view option, std::string_view value, bool hasValue, HostOptions& options,
                  std::string& message) {
@@ -32,15 +43,14 @@ bool ApplyOption(std::string_view option, std::string_view value, bool hasValue,
     // Taken before the preferences are read (CommandLineSkipsPreferences).
   } else if (option == "--window" && !hasValue) {
     options.screen = "window";
+    options.screenAskedBy.clear();
   } else if (option == "--terminal") {
     options.screen = "terminal";
+    options.screenAskedBy.clear();
     if (!hasValue) return true;
-    const auto graphics = TerminalGraphicsNamed(value);
-    if (!graphics) {
-      message = "--terminal takes sixel, kitty, iterm2 or symbols, not \"" + std::string(value) + "\"";
-      return false;
-    }
-    options.terminalGraphics = *graphics;
+    return ApplyTerminalGraphics(option, value, options, message);
+  } else if (option == "--terminal-graphics" && hasValue) {
+    return ApplyTerminalGraphics(option, value, options, message);
   } else if (option == "--phosphor") {
     const auto phosphor = PhosphorNamed(value);
     if (!phosphor) {
@@ -122,8 +132,7 @@ std::string UsageText() {
          "Views GIF87a pictures (with --all-formats PNG, JPEG, WebP and BMP too) on\n"
          "an emulated 720 x 348 monochrome screen, in a window or in the terminal.\n"
          "PATH is a folder to start the file picker in, or a picture to open at\n"
-         "once; without it the picker starts in the\n"
-         "current folder.\n"
+         "once; without it the picker starts in the current folder.\n"
          "\n"
          "options:\n"
          "  --gif89a                 open GIF89a files too (the first image)\n"
@@ -134,6 +143,8 @@ std::string UsageText() {
          "  --window                 always use a window\n"
          "  --terminal[=sixel|kitty|iterm2|symbols]\n"
          "                           run in the terminal, with that kind of graphics\n"
+         "  --terminal-graphics=sixel|kitty|iterm2|symbols\n"
+         "                           that kind of graphics whenever in a terminal\n"
          "  --no-config              leave the preferences file unread\n"
          "  --help                   this text\n"
          "  --version                the version and the build\n"

@@ -20,7 +20,12 @@ struct HostOptions {
   bool allFormats = false;  // --all-formats: PNG, JPEG, WebP, BMP and GIF89a too
   Phosphor phosphor = Phosphor::Amber;                             // --phosphor white|amber|green
   std::string screen;  // --window: "window", --terminal: "terminal"; "": the first that suits
-  TerminalGraphics terminalGraphics = TerminalGraphics::Automatic;  // --terminal=KIND
+  // Where the preferences file asked for that screen ("FILE line N:
+  // LINE"), for the message where it cannot be had; "" when the command
+  // line asked, or nothing did.
+  std::string screenAskedBy;
+  // --terminal=KIND, --terminal-graphics=KIND: the graphics when in a terminal.
+  TerminalGraphics terminalGraphics = TerminalGraphics::Automatic;
   bool hasPath = false;                                            // a PATH was given (an empty one too)
   std::string path;                                                // PATH as given
   std::string startFolder = ".";  // the folder the program was started in: screenshots go there

@@ -52,16 +52,23 @@ void ApplyPreferences(std::string_view text, HostOptions& options, std::vector<s
     const std::string_view name = line.substr(0, space);
     const std::string_view value = space == std::string_view::npos ? std::string_view() : Trimmed(line.substr(space));
     std::string message;
-    if (!ApplyPreference(name, value, !value.empty(), options, message))
+    if (!ApplyPreference(name, value, !value.empty(), options, message)) {
       complaints.push_back("line " + std::to_string(number) + ": " + message);
+    } else if (name == "window" || name == "terminal") {
+      options.screenAskedBy = "line " + std::to_string(number) + ": " + std::string(line);
+    }
   }
 }
 
-void ReadPreferences(const std::string& path, HostOptions& options) {
+void ReadPreferences(const std::string& path, HostOptions& options, std::vector<std::string>& messages) {
   if (path.empty()) return;
+  const auto say = [&](const std::string& message) {
+    WriteMessage("duoscope", message);
+    messages.push_back(message);
+  };
   const int fd = HostOpen(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) WriteMessage("duoscope", path + ": " + std::strerror(errno));
+    if (errno != ENOENT && errno != ENOTDIR) say(path + ": " + std::strerror(errno));
     return;
   }
   struct stat st {};
@@ -77,10 +84,11 @@ void ReadPreferences(const std::string& path, HostOptions& options) {
   }
   close(fd);
   if (!ok) {
-    WriteMessage("duoscope", path + ": no preferences file (not a file of at most 64 KB); left unread");
+    say(path + ": no preferences file (not a file of at most 64 KB); left unread");
     return;
   }
   std::vector<std::string> complaints;
   ApplyPreferences(text, options, complaints);
-  for (const std::string& complaint : complaints) WriteMessage("duoscope", path + " " + complaint);
+  for (const std::string& complaint : complaints) say(path + " " + complaint);
+  if (!options.screenAskedBy.empty()) options.screenAskedBy = path + " " + options.screenAskedBy;
 }

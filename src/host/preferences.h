@@ -18,9 +18,12 @@
 std::string PreferencesPath();
 
 // The preferences in text put into options; each line that is none gives
-// one complaint ("line N: reason") and is left out.
+// one complaint ("line N: reason") and is left out. A line that asks for a
+// screen is named in options.screenAskedBy ("line N: LINE").
 void ApplyPreferences(std::string_view text, HostOptions& options, std::vector<std::string>& complaints);
 
 // The file read and applied; a file that is not there is no preferences.
-// Each complaint is one line on stderr naming the file and the line.
-void ReadPreferences(const std::string& path, HostOptions& options);
+// Each complaint is one line naming the file and the line, written on
+// stderr now and kept in messages, to be said again once the screen is
+// given back (the terminal's full-screen display hides what came before).
+void ReadPreferences(const std::string& path, HostOptions& options, std::vector<std::string>& messages);

@@ -65,10 +65,37 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+namespace {
+
+struct HeldMessagesState {
+  bool holding = false;
+  std::string lines;  // kept while holding, each with its newline
+};
+
+HeldMessagesState Held;
+
+// No screen's session leaves more to say than this; the rest is dropped.
+constexpr size_t HeldMessagesMax = 64 * 1024;
+
+}  // namespace
+
 void WriteMessage(std::string_view program, std::string_view message) {
   const std::string line = std::string(program) + ": " + Printable(message) + "\n";
+  if (Held.holding) {
+    if (Held.lines.size() + line.size() <= HeldMessagesMax) Held.lines += line;
+    return;
+  }
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void HoldMessages() { Held.holding = true; }
+
+void ReleaseMessages() {
+  Held.holding = false;
+  std::fwrite(Held.lines.data(), 1, Held.lines.size(), stderr);
+  std::fflush(stderr);
+  Held.lines.clear();
 }
 
 void WriteMessageLines(std::string_view program, std::string_view text) {

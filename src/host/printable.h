@@ -17,3 +17,9 @@ std::string Printable(std::string_view text);
 void WriteMessage(std::string_view program, std::string_view message);
 // The same for each line of text ("\n" between them).
 void WriteMessageLines(std::string_view program, std::string_view text);
+
+// While a screen shows on the terminal stderr writes to (the terminal's
+// full-screen display), messages are kept instead of written; released,
+// they are written in the order they came.
+void HoldMessages();
+void ReleaseMessages();

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
   // that no file opened later (a screenshot, a picture) takes its place.
   OpenClosedStandardStreams();
   std::string message;
-  if (!CommandLineSkipsPreferences(argc, argv)) ReadPreferences(PreferencesPath(), Options);
+  std::vector<std::string> preferenceMessages;
+  if (!CommandLineSkipsPreferences(argc, argv)) ReadPreferences(PreferencesPath(), Options, preferenceMessages);
   switch (ParseCommandLine(argc, argv, Options, message)) {
     case CommandLineResult::Help:
       std::fputs(UsageText().c_str(), stdout);
@@ -116,6 +117,16 @@ int main(int argc, char** argv) {
 
   std::string reason;
   if (!TakeScreen(Options.screen, reason)) {
+    // Note: a preference that asks for one screen ends the program where
+    // that screen cannot be had (a desktop launcher has no terminal); the
+    // line that asked is named, with the option that chooses only the
+    // graphics.
+    if (!Options.screenAskedBy.empty()) {
+      reason += " (asked for by " + Options.screenAskedBy;
+      if (Options.screen == "terminal")
+        reason += "; \"terminal-graphics KIND\" there chooses the terminal's graphics without always using it";
+      reason += ")";
+    }
     WriteMessage("duoscope", reason);
     return 1;
   }
@@ -142,5 +153,7 @@ int main(int argc, char** argv) {
     screen.ReportFatalStop(report);
   }
   screen.Close();
+  // What the preferences file was told, again where it is seen now.
+  for (const std::string& line : preferenceMessages) WriteMessage("duoscope", line);
   return stop.exitCode;
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,57 @@ TEST_F(TerminalPtyTest, CtrlF5SavesAScreenshot) {
   run.Type("\x1b");
   const int status = run.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A screenshot that cannot be saved (the start folder removed meanwhile)
+// says so in the title, and on stderr only once the terminal is given back,
+// never on the live screen where it would be gone with it.
+TEST_F(TerminalPtyTest, AFailedScreenshotIsSaidAfterTheScreen) {
+  TempFolder start;
+  start.Write("spheres.gif", ReadFileBytes(std::string(DUOSCOPE_SOURCE_DIR) + "/samples/spheres.gif"));
+  PtyRun run(start.path, {"--terminal=symbols"});
+  ASSERT_TRUE(run.WaitFor("F10:Drive"));
+  run.WaitQuiet();
+  std::filesystem::remove_all(start.path);
+  run.Mark();
+  run.Type("\x1b[15;5~");
+  EXPECT_TRUE(run.WaitFor("\x1b]2;cannot save the screen\a")) << run.Since();
+  run.WaitQuiet();
+  run.Type("\x1b");
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string& out = run.Output();
+  const size_t back = out.rfind("\x1b[?1049l");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_EQ(out.find("cannot save the screen:"), out.find("cannot save the screen:", back))
+      << "said on the live screen:\n" << out.substr(0, back);
+  EXPECT_NE(out.find("duoscope: cannot save the screen: ", back), std::string::npos) << out.substr(back);
+}
+
+// A bad line of the preferences file is said before the terminal is
+// taken, and again once it is given back, where the user sees it.
+TEST_F(TerminalPtyTest, APreferenceMessageIsSaidAgainAfterTheScreen) {
+  TempFolder config;
+  config.Write("duoscope/duoscope.conf", "phosphor blue\n");
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = before == nullptr ? "" : before;
+  setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+  PtyRun run(pics.path, {});
+  if (before == nullptr) {
+    unsetenv("XDG_CONFIG_HOME");
+  } else {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  }
+  ASSERT_TRUE(run.WaitFor("F10:Drive"));
+  run.Type("\x1b");
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string said = "duoscope.conf line 1: --phosphor takes white, amber or green, not \"blue\"";
+  const std::string& out = run.Output();
+  const size_t taken = out.find("\x1b[?1049h"), back = out.rfind("\x1b[?1049l");
+  ASSERT_TRUE(taken != std::string::npos && back != std::string::npos);
+  EXPECT_NE(out.substr(0, taken).find(said), std::string::npos) << "not said before:\n" << out.substr(0, taken);
+  EXPECT_NE(out.find(said, back), std::string::npos) << "not said again after:\n" << out.substr(back);
 }
 
 // Back from Ctrl+Z (the shell has had the terminal and set its own title):

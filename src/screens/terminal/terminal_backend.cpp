@@ -231,6 +231,10 @@ bool Open(std::string& reason) {
     reason = "cannot use the terminal: " + why;
     return false;
   }
+  // Note: a message written now (a screenshot that failed) would land on
+  // the live screen and be gone with it; it is said once the terminal is
+  // given back, and the title's notice says it meanwhile.
+  HoldMessages();
   std::vector<uint8_t> typed;
   const TerminalAbilities abilities = FindAbilities(state->session, state->input, Options.terminalGraphics, typed);
   state->screen = std::make_unique<TerminalScreen>(state->session, abilities, Options.phosphor);
@@ -283,6 +287,7 @@ void Close() {
   delete Terminal;
   Terminal = nullptr;
   if (!leftOnScreen.empty()) WriteAll(outFd, leftOnScreen);
+  ReleaseMessages();
   WriteMessageLines("duoscope", notice);
   WriteMessageLines("duoscope", message);
 }
