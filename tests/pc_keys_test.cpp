@@ -13,7 +13,7 @@ const PcKey Nothing{PcKeyKind::Nothing, 0};
 const PcKey FromText{PcKeyKind::FromText, 0};
 
 struct Mods {
-  bool shift = false, ctrl = false, alt = false, numLock = false;
+  bool shift = false, ctrl = false, alt = false, numLock = false, viewing = false;
 };
 
 KeyPress Press(HostKey key, Mods mods = {}, char position = 0, char typed = 0) {
@@ -25,12 +25,15 @@ KeyPress Press(HostKey key, Mods mods = {}, char position = 0, char typed = 0) {
   press.ctrl = mods.ctrl;
   press.alt = mods.alt;
   press.numLock = mods.numLock;
+  press.viewing = mods.viewing;
   return press;
 }
 
 TEST(PcKeysTest, HostKeysGiveThePcsCodes) {
   const Mods shift{true}, ctrl{false, true}, alt{false, false, true}, num{false, false, false, true};
   const Mods numShift{true, false, false, true};
+  // A picture viewed: Shift with an arrow key is Shift with the keypad's.
+  const Mods viewShift{true, false, false, false, true}, view{false, false, false, false, true};
   struct Case {
     const char* name;
     KeyPress press;
@@ -56,7 +59,15 @@ TEST(PcKeysTest, HostKeysGiveThePcsCodes) {
       {"keypad +", Press(HostKey::KeypadPlus), Char('+')},
       {"Ctrl+keypad /", Press(HostKey::KeypadDivide, ctrl), Nothing},
       {"Up", Press(HostKey::Up), Ext(72)},
-      {"Shift+Up", Press(HostKey::Up, shift), Ext(72)},
+      {"Shift+Up in the picker", Press(HostKey::Up, shift), Ext(72)},
+      {"Shift+Up viewing", Press(HostKey::Up, viewShift), Char('8')},
+      {"Shift+Down viewing", Press(HostKey::Down, viewShift), Char('2')},
+      {"Shift+Left viewing", Press(HostKey::Left, viewShift), Char('4')},
+      {"Shift+Right viewing", Press(HostKey::Right, viewShift), Char('6')},
+      {"Up viewing", Press(HostKey::Up, view), Ext(72)},
+      {"Shift+PgUp viewing stays", Press(HostKey::PageUp, viewShift), Ext(73)},
+      {"Shift+End viewing stays", Press(HostKey::End, viewShift), Ext(79)},
+      {"Ctrl+Shift+Left viewing", Press(HostKey::Left, Mods{true, true, false, false, true}), Ext(115)},
       {"Ctrl+Left", Press(HostKey::Left, ctrl), Ext(115)},
       {"Ctrl+PgUp", Press(HostKey::PageUp, ctrl), Ext(132)},
       {"Ctrl+Up (no PC code)", Press(HostKey::Up, ctrl), Nothing},

@@ -113,6 +113,20 @@ PcKey PcKeyFor(const KeyPress& press) {
   if (cursorScan != 0) {
     if (alt) return Nothing();
     if (ctrl) return CtrlCursorKey(cursorScan);
+    // Note: the help box's "arrow keys with SHIFT" were the keypad's, which
+    // give 8, 2, 4 and 6 with Shift; a keyboard without a keypad gives the
+    // same with Shift and its arrow keys while a picture is viewed (in the
+    // picker the digits choose entries, and Shift with an arrow stays an
+    // arrow there).
+    if (shift && press.viewing) {
+      switch (press.key) {
+        case HostKey::Up: return Character('8');
+        case HostKey::Down: return Character('2');
+        case HostKey::Left: return Character('4');
+        case HostKey::Right: return Character('6');
+        default: break;
+      }
+    }
     return Extended(cursorScan);
   }
 

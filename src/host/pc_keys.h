@@ -26,6 +26,9 @@ struct KeyPress {
   char typed = 0;     // the letter the layout types on this key ('a'..'z'), 0 for none
   bool shift = false, ctrl = false, alt = false;
   bool numLock = false;  // the keypad types digits
+  // A picture is viewed (graphics mode): Shift with the arrow keys gives
+  // what Shift with the keypad's arrows gave on the PC.
+  bool viewing = false;
 };
 
 enum class PcKeyKind : uint8_t {

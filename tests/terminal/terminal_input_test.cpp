@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/terminal/terminal_input.h"
+#include "screens/terminal/terminal_keys.h"
 
 namespace {
 
@@ -98,6 +99,24 @@ TEST(TerminalKeysTest, SequencesToPcKeys) {
 }
 
 // Until the pause is over a lone ESC waits: it may begin a sequence.
+// While a picture is viewed, Shift with the arrow keys (xterm's and SS3's
+// forms) gives the digits of the PC's shifted keypad arrows; Shift with
+// PgUp stays, and without a picture Shift with an arrow is an arrow.
+TEST(TerminalKeysTest, ShiftWithTheArrowsWhileViewing) {
+  const auto viewed = [](const char* sequence, bool viewing) {
+    std::vector<uint8_t> keys;
+    DecodeKeySequence(sequence, keys, viewing);
+    return Describe(keys);
+  };
+  EXPECT_EQ(viewed("\x1b[1;2A", true), "k56");
+  EXPECT_EQ(viewed("\x1b[1;2B", true), "k50");
+  EXPECT_EQ(viewed("\x1b[1;2D", true), "k52");
+  EXPECT_EQ(viewed("\x1bO2C", true), "k54");
+  EXPECT_EQ(viewed("\x1b[5;2~", true), "x73");
+  EXPECT_EQ(viewed("\x1b[A", true), "x72");
+  EXPECT_EQ(viewed("\x1b[1;2A", false), "x72");
+}
+
 TEST(TerminalKeysTest, LoneEscWaitsForThePause) {
   TerminalInput decoder;
   std::vector<uint8_t> keys;

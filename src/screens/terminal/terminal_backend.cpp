@@ -19,6 +19,7 @@
 #include "host/shown_screen.h"
 #include "host/screenshot.h"
 #include "platform/cp437.h"
+#include "platform/graphics_surface.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "screens/terminal/terminal_input.h"
@@ -185,6 +186,7 @@ void ReadInput() {
   if (n < 0) return;
   const bool wasPending = t.input.Pending();
   std::vector<uint8_t> keys;
+  t.input.SetViewing(Surface.graphicsMode);
   t.input.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
   Queue(keys);
   if (t.input.Pending() && !wasPending) t.pendingSinceNs = NowNs();

@@ -103,7 +103,7 @@ void TerminalInput::EndControlSequence(std::vector<uint8_t>& keys) {
       if (position) positionAsked_ = false;
       TakeControlAnswer(sequence_, answers_);
     } else {
-      DecodeKeySequence(sequence_, keys);
+      DecodeKeySequence(sequence_, keys, viewing_);
     }
   }
   Reset();
@@ -129,7 +129,7 @@ void TerminalInput::Take(uint8_t byte, std::vector<uint8_t>& keys) {
         state_ = State::Escape;
       } else {
         const char c = static_cast<char>(byte);
-        DecodeKeySequence(std::string_view(&c, 1), keys);
+        DecodeKeySequence(std::string_view(&c, 1), keys, viewing_);
       }
       return;
     case State::Escape:
@@ -149,7 +149,7 @@ void TerminalInput::Take(uint8_t byte, std::vector<uint8_t>& keys) {
         state_ = State::String;
       } else {
         keep(byte);
-        DecodeKeySequence(sequence_, keys);
+        DecodeKeySequence(sequence_, keys, viewing_);
         Reset();
       }
       return;
@@ -176,7 +176,7 @@ void TerminalInput::Take(uint8_t byte, std::vector<uint8_t>& keys) {
     case State::OldMouse:
       keep(byte);
       if (state_ == State::LinuxKey || sequence_.size() == 6) {
-        DecodeKeySequence(sequence_, keys);
+        DecodeKeySequence(sequence_, keys, viewing_);
         Reset();
       }
       return;
@@ -226,7 +226,7 @@ void TerminalInput::Flush(std::vector<uint8_t>& keys) {
     // Note: ESC P and ESC X are Alt+P and Alt+X as well as the start of a
     // string; with nothing after them by the pause they are the keys.
     const char alt[2] = {static_cast<char>(Esc), introducer_};
-    DecodeKeySequence(std::string_view(alt, 2), keys);
+    DecodeKeySequence(std::string_view(alt, 2), keys, viewing_);
     if (state_ == State::StringEscape) keys.push_back(KeyEsc);
   }
   Reset();

@@ -76,6 +76,9 @@ class TerminalInput {
   // A cursor position is asked for: the next "ESC [ row ; column R" is its
   // answer, not F3 with modifiers, until Expect(false).
   void ExpectPosition(bool expect) { positionAsked_ = expect; }
+  // A picture is viewed: Shift with an arrow key is Shift with the PC's
+  // keypad arrows (a digit).
+  void SetViewing(bool viewing) { viewing_ = viewing; }
   bool ExpectsPosition() const { return positionAsked_; }
 
  private:
@@ -93,6 +96,7 @@ class TerminalInput {
   size_t contentLength_ = 0;  // of a string, all of it
   QueryAnswers answers_;
   bool positionAsked_ = false;
+  bool viewing_ = false;
 
   static constexpr size_t SequenceMax = 64;
   static constexpr size_t StringKeptMax = 256;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr uint8_t Esc = 0x1b;
 
-enum Modifier : uint8_t { Plain = 0, Shift = 1, Alt = 2, Ctrl = 4 };
+// The sequence's modifiers, and (Viewing) whether a picture is viewed.
+enum Modifier : uint8_t { Plain = 0, Shift = 1, Alt = 2, Ctrl = 4, Viewing = 8 };
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4).
 uint8_t ModifiersFromParameter(int parameter) {
@@ -30,6 +31,7 @@ void PushHostKey(std::vector<uint8_t>& keys, KeyPress press, uint8_t mods) {
   press.shift = (mods & Shift) != 0;
   press.alt = (mods & Alt) != 0;
   press.ctrl = (mods & Ctrl) != 0;
+  press.viewing = (mods & Viewing) != 0;
   const PcKey pc = PcKeyFor(press);
   if (pc.kind == PcKeyKind::Character) keys.push_back(pc.code);
   if (pc.kind == PcKeyKind::Extended) PushExtended(keys, pc.code);
@@ -128,7 +130,7 @@ std::vector<int> ParametersOf(std::string_view parameters) {
   return numbers;
 }
 
-void DecodeKeySequence(std::string_view s, std::vector<uint8_t>& keys) {
+void DecodeKeySequence(std::string_view s, std::vector<uint8_t>& keys, bool viewing) {
   if (s.empty()) return;
   const auto byte = static_cast<uint8_t>(s[0]);
   if (byte != Esc) {
@@ -168,7 +170,8 @@ void DecodeKeySequence(std::string_view s, std::vector<uint8_t>& keys) {
   const bool twoOrMore = numbers.size() > 1;
   const int second = twoOrMore ? numbers[1] : 0;
   // SS3 keys carry their modifiers in the only parameter ("ESC O 2 P").
-  const uint8_t mods = ModifiersFromParameter(twoOrMore ? second : kind == 'O' ? first : 0);
+  const uint8_t mods = static_cast<uint8_t>(ModifiersFromParameter(twoOrMore ? second : kind == 'O' ? first : 0) |
+                                            (viewing ? Viewing : Plain));
   if (last == '~') {
     PushTildeKey(keys, first, mods);
   } else {

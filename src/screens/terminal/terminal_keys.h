@@ -14,7 +14,9 @@
 // key), ESC and a key (Alt with it), a CSI or SS3 sequence with its final
 // byte, "ESC [ [ X" (the Linux console's F1..F5) or "ESC [ M" and three
 // bytes (the old mouse report). A sequence that is no key gives nothing.
-void DecodeKeySequence(std::string_view sequence, std::vector<uint8_t>& keys);
+// While a picture is viewed, Shift with an arrow key gives what Shift with
+// the PC's keypad arrows gave (host/pc_keys).
+void DecodeKeySequence(std::string_view sequence, std::vector<uint8_t>& keys, bool viewing = false);
 
 // The numbers of a control sequence's parameters, "1;5" as 1 and 5, an
 // empty one as 0, a private marker ('?', '>', '=', '<') before the first

@@ -23,6 +23,7 @@
 #include "host/screenshot.h"
 #include "host/shown_screen.h"
 #include "platform/key_codes.h"
+#include "platform/graphics_surface.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "screens/window/key_map.h"
@@ -262,7 +263,9 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
     Window.dropText = true;
     return;
   }
-  const PcKey pc = PcKeyFor(KeyPressOf(key.keysym.scancode, key.keysym.sym, key.keysym.mod));
+  KeyPress press = KeyPressOf(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
+  press.viewing = Surface.graphicsMode;
+  const PcKey pc = PcKeyFor(press);
   Window.dropText = pc.kind != PcKeyKind::FromText;
   if (pc.kind == PcKeyKind::Character) TypeKey(pc.code);
   if (pc.kind == PcKeyKind::Extended) TypeExtendedKey(pc.code);
