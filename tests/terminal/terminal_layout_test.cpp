@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/phosphor.h"
+#include "screens/terminal/terminal_limits.h"
 #include "screens/terminal/terminal_picture.h"
 
 namespace {
@@ -81,6 +82,28 @@ TEST(TerminalLayoutTest, CentredAndNeverOnTheLastRowWhereThatScrolls) {
           }
         }
       }
+    }
+  }
+}
+
+// A terminal of a million cells claiming the largest graphic of all: no
+// picture is made larger than a screen can be, 8192 pixels either way
+// (the symbols' cells counted at their pixels).
+TEST(TerminalLayoutTest, NoPictureLargerThanAScreen) {
+  for (const GraphicsKind kind : {GraphicsKind::Sixel, GraphicsKind::Kitty, GraphicsKind::ITerm2, GraphicsKind::Symbols}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TerminalAbilities abilities;
+    abilities.graphics = kind;
+    abilities.cellWidth = 8;
+    abilities.cellHeight = 16;
+    abilities.maxGraphicsWidth = abilities.maxGraphicsHeight = 16384;
+    const auto picture = MakeTerminalPicture(1000, 1000, abilities, Phosphor::Amber);
+    if (kind == GraphicsKind::Symbols) {
+      EXPECT_LE(picture->cellsAcross * 8, TerminalPixelsMax);
+      EXPECT_LE(picture->cellsDown * 16, TerminalPixelsMax);
+    } else {
+      EXPECT_LE(picture->imageWidth, TerminalPixelsMax);
+      EXPECT_LE(picture->imageHeight, TerminalPixelsMax);
     }
   }
 }

@@ -122,9 +122,9 @@ TEST(TerminalProbeTest, CellSizesAScreenCanHave) {
   const Case cases[] = {
       {8, 16, 120, 40, true},     {CellPixelsMin, CellPixelsMin, 80, 25, true},
       {1, 4, 80, 25, false},      {8, 1, 80, 25, false},
-      {256, 256, 64, 64, true},   {257, 16, 10, 10, false},
-      {20, 40, 819, 409, true},   {20, 40, 820, 409, false},  // 16400 pixels across
-      {20, 40, 819, 410, false},  // 16400 pixels down
+      {256, 256, 32, 32, true},   {257, 16, 10, 10, false},
+      {20, 40, 409, 204, true},   {20, 40, 410, 204, false},  // 8200 pixels across
+      {20, 40, 409, 205, false},  // 8200 pixels down
       {2, 8, 80, 25, true},       {2, 9, 80, 25, false},      // at most four times as tall as wide
       {16, 8, 80, 25, true},      {17, 8, 80, 25, false},     // at most twice as wide as tall
   };

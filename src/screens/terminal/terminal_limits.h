@@ -7,7 +7,10 @@
 #include <cstddef>
 
 constexpr int TerminalCellsMax = 1000;    // columns or rows
-constexpr int TerminalPixelsMax = 16384;  // pixels across or down
+// Pixels across or down: of a screen, and so of a picture made for one.
+// Note: a terminal that claims more (16384 x 16384 for its largest graphic)
+// would have pictures made of a gigabyte.
+constexpr int TerminalPixelsMax = 8192;
 // Note: a cell one pixel wide, or several hundred, is no terminal's.
 constexpr int CellPixelsMin = 2, CellPixelsMax = 256;
 // The most a cell's height may be of its width, and its width of its height.

@@ -170,15 +170,18 @@ void LayPixelPicture(TerminalPicture& p, int columns, int rows, int usableRows, 
 void LaySymbolPicture(TerminalPicture& p, int columns, int rows, const TerminalAbilities& abilities) {
   const int cw = p.cellWidth, ch = p.cellHeight;
   const int usableRows = std::max(rows - 1, 1);
+  // Note: libchafa draws the symbols from pixels of the cells' size, so the
+  // picture's cells stay within what a screen's pixels can be.
+  const int across = std::min(columns, TerminalPixelsMax / cw), down = std::min(usableRows, TerminalPixelsMax / ch);
   // Cells of cw x ch pixels hold the 1440 x 1050 shape of the screen.
-  p.cellsAcross = columns;
+  p.cellsAcross = across;
   p.cellsDown = static_cast<int>(p.cellsAcross * static_cast<double>(cw) * FrameShownHeight /
                                      (FrameShownWidth * static_cast<double>(ch)) +
                                  0.5);
-  if (p.cellsDown > usableRows) {
-    p.cellsDown = usableRows;
+  if (p.cellsDown > down) {
+    p.cellsDown = down;
     p.cellsAcross = std::min(
-        columns, static_cast<int>(p.cellsDown * static_cast<double>(ch) * FrameShownWidth / (FrameShownHeight * cw) + 0.5));
+        across, static_cast<int>(p.cellsDown * static_cast<double>(ch) * FrameShownWidth / (FrameShownHeight * cw) + 0.5));
   }
   p.cellsAcross = std::max(p.cellsAcross, 1);
   p.cellsDown = std::max(p.cellsDown, 1);

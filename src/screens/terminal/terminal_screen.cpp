@@ -26,15 +26,35 @@ namespace {
 
 
 // A row of symbols as its cells: one code point each.
-std::vector<std::string> SplitCodePoints(const std::string& row) {
-  std::vector<std::string> cells;
+std::vector<char32_t> CodePointsOf(const std::string& row) {
+  std::vector<char32_t> cells;
   for (size_t i = 0; i < row.size();) {
     const auto lead = static_cast<uint8_t>(row[i]);
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    cells.push_back(row.substr(i, length));
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t k = 1; k < length && i + k < row.size(); ++k) c = c << 6 | (static_cast<uint8_t>(row[i + k]) & 0x3F);
+    cells.push_back(c);
     i += length;
   }
   return cells;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 }  // namespace
@@ -250,16 +270,18 @@ void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string&
 void TerminalScreen::DrawSymbolRows(const ShownScreen& shown, bool force, std::string& out) {
   TerminalPicture& picture = *picture_;
   const int rows = std::max(size_.rows - 1, 1), columns = size_.columns;
-  std::vector<std::vector<std::string>> cells(static_cast<size_t>(rows),
-                                              std::vector<std::string>(static_cast<size_t>(columns), " "));
+  const size_t width = static_cast<size_t>(columns);
+  // Note: a code point a cell, so that a terminal of a million cells costs
+  // a few megabytes here.
+  std::vector<char32_t> cells(static_cast<size_t>(rows) * width, U' ');
   const std::vector<std::string> symbols = SymbolRows(picture, termInfo_);
   for (size_t r = 0; r < symbols.size(); ++r) {
     const int row = picture.top + static_cast<int>(r);
     if (row < 0 || row >= rows) continue;
-    const std::vector<std::string> rowCells = SplitCodePoints(symbols[r]);
+    const std::vector<char32_t> rowCells = CodePointsOf(symbols[r]);
     for (size_t c = 0; c < rowCells.size(); ++c) {
       const int column = picture.left + static_cast<int>(c);
-      if (column >= 0 && column < columns) cells[static_cast<size_t>(row)][static_cast<size_t>(column)] = rowCells[c];
+      if (column >= 0 && column < columns) cells[static_cast<size_t>(row) * width + static_cast<size_t>(column)] = rowCells[c];
     }
   }
   TextArea area;
@@ -273,25 +295,27 @@ void TerminalScreen::DrawSymbolRows(const ShownScreen& shown, bool force, std::s
   // symbols under it.
   for (const PlacedText& text : PlaceTexts(TextsShown(shown), area))
     for (size_t i = 0; i < text.text.size(); ++i)
-      cells[static_cast<size_t>(text.row)][static_cast<size_t>(text.column) + i] = std::string(1, text.text[i]);
-  for (size_t i = 0; i < abilities_.notice.size() && i < static_cast<size_t>(columns); ++i)
-    cells[0][i] = std::string(1, abilities_.notice[i]);
-  if (force || sentCells_.size() != cells.size() || (!sentCells_.empty() && sentCells_[0].size() != cells[0].size()))
-    sentCells_.assign(cells.size(), std::vector<std::string>(static_cast<size_t>(columns), " "));
+      cells[static_cast<size_t>(text.row) * width + static_cast<size_t>(text.column) + i] =
+          static_cast<unsigned char>(text.text[i]);
+  for (size_t i = 0; i < abilities_.notice.size() && i < width; ++i)
+    cells[i] = static_cast<unsigned char>(abilities_.notice[i]);
+  if (force || sentCells_.size() != cells.size()) sentCells_.assign(cells.size(), U' ');
   const std::string colours = Colours(0x0F);
   bool coloured = false;
   for (int row = 0; row < rows; ++row) {
-    std::vector<std::string>& want = cells[static_cast<size_t>(row)];
-    std::vector<std::string>& have = sentCells_[static_cast<size_t>(row)];
+    const char32_t* want = cells.data() + static_cast<size_t>(row) * width;
+    char32_t* have = sentCells_.data() + static_cast<size_t>(row) * width;
     int first = 0, last = columns - 1;
-    while (first < columns && want[static_cast<size_t>(first)] == have[static_cast<size_t>(first)]) ++first;
+    while (first < columns && want[first] == have[first]) ++first;
     if (first == columns) continue;
-    while (want[static_cast<size_t>(last)] == have[static_cast<size_t>(last)]) --last;
+    while (want[last] == have[last]) --last;
     MoveTo(out, row, first);
     if (!coloured) out += colours;
     coloured = true;
-    for (int column = first; column <= last; ++column) out += want[static_cast<size_t>(column)];
-    have = std::move(want);
+    for (int column = first; column <= last; ++column) {
+      AppendUtf8(out, want[column]);
+      have[column] = want[column];
+    }
   }
   if (coloured) ResetAttributes(out);
   textsVersion_ = shown.version;

@@ -76,7 +76,7 @@ class TerminalScreen {
   uint32_t renderedVersion_ = 0;  // ... last drawn into the picture
   uint32_t textsVersion_ = 0;     // ... whose texts were last put in
   std::vector<uint32_t> bandVersion_;   // the version each band was sent at; 0: not sent
-  std::vector<std::vector<std::string>> sentCells_;  // symbols: each cell of each row as sent
+  std::vector<char32_t> sentCells_;  // symbols: each cell of each row (but the last) as sent
   std::string outbox_;            // the frame on its way out
   size_t outboxSent_ = 0;         // how much of it the terminal has taken
   bool forceWaiting_ = false;     // a full redraw asked for while a frame was out

@@ -35,6 +35,7 @@ namespace {
 
 constexpr uint32_t PresentIntervalMs = 16;  // about 60 frames a second
 constexpr uint32_t PumpIntervalMs = 2;      // host events looked at while polling
+constexpr int WindowPixelsMax = 8192;       // the largest a window's side may be, in pixels
 
 // Room a window's first size leaves on the desktop for its frame and title
 // bar, in the desktop's units.
@@ -547,6 +548,15 @@ bool OpenWindow(std::string& reason) {
     SDL_ShowWindow(Window.window);
   }
   SDL_SetWindowMinimumSize(Window.window, FrameWidth / 2, FrameHeight * 3 / 4);
+  // Note: the window's pixels are painted by the viewer into a surface of
+  // their own size; a window made larger than any screen (16000 x 16000
+  // under a virtual display) would take a gigabyte for it. The window stays
+  // within WindowPixelsMax pixels either way, at the output's scale.
+  int units = 0, unitsDown = 0, pixels = 0, pixelsDown = 0;
+  SDL_GetWindowSize(Window.window, &units, &unitsDown);
+  SDL_GetWindowSizeInPixels(Window.window, &pixels, &pixelsDown);
+  const int scale = units > 0 && pixels > units ? (pixels + units - 1) / units : 1;
+  SDL_SetWindowMaximumSize(Window.window, WindowPixelsMax / scale, WindowPixelsMax / scale);
   WatchWindow(Window.window);
   Window.frame = std::make_unique<ScreenFrame>();
   SDL_StartTextInput();
