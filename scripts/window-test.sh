@@ -356,6 +356,17 @@ if start_app --phosphor green; then
   else
     fail "a window of 1000 x 700 is not painted"
   fi
+  # Made larger than any screen by another program (no window manager
+  # keeps it to its largest size): sized back to 8192 x 8192, never a
+  # surface of a gigabyte.
+  xdotool windowsize "$WINDOW" 16000 16000 2>/dev/null
+  sleep 1.5
+  geometry=$(xdotool getwindowgeometry "$WINDOW" 2>/dev/null | sed -n 's/.*Geometry: //p')
+  if [ "$geometry" = 8192x8192 ] && kill -0 "$APP_PID" 2>/dev/null; then
+    pass "a window made 16000 x 16000 is sized back to 8192 x 8192"
+  else
+    fail "a window made 16000 x 16000 is $geometry"
+  fi
   press Escape
   app_ends 0 "ESC"
 fi

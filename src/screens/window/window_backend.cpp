@@ -136,7 +136,28 @@ bool FitTexture(std::string& reason) {
 }
 
 // The canvas as the window stands now; false where it has none.
+// The output's pixels a unit of the window's size takes (2 on an output
+// at 200 %), at least 1.
+int PixelsPerUnit() {
+  int units = 0, unitsDown = 0, pixels = 0, pixelsDown = 0;
+  SDL_GetWindowSize(Window.window, &units, &unitsDown);
+  SDL_GetWindowSizeInPixels(Window.window, &pixels, &pixelsDown);
+  return units > 0 && pixels > units ? (pixels + units - 1) / units : 1;
+}
+
 bool TakeCanvas(Canvas& canvas) {
+  // Note: without a window manager to keep to the window's largest size,
+  // another program may make the window larger still; it is sized back
+  // before any surface of that size is made.
+  int pixels = 0, pixelsDown = 0;
+  SDL_GetWindowSizeInPixels(Window.window, &pixels, &pixelsDown);
+  if (pixels > WindowPixelsMax || pixelsDown > WindowPixelsMax) {
+    const int most = WindowPixelsMax / PixelsPerUnit();
+    int units = 0, unitsDown = 0;
+    SDL_GetWindowSize(Window.window, &units, &unitsDown);
+    SDL_SetWindowSize(Window.window, std::min(units, most), std::min(unitsDown, most));
+    return false;
+  }
   if (Window.renderer != nullptr) {
     std::string reason;
     if (!FitTexture(reason)) return false;
@@ -552,11 +573,7 @@ bool OpenWindow(std::string& reason) {
   // their own size; a window made larger than any screen (16000 x 16000
   // under a virtual display) would take a gigabyte for it. The window stays
   // within WindowPixelsMax pixels either way, at the output's scale.
-  int units = 0, unitsDown = 0, pixels = 0, pixelsDown = 0;
-  SDL_GetWindowSize(Window.window, &units, &unitsDown);
-  SDL_GetWindowSizeInPixels(Window.window, &pixels, &pixelsDown);
-  const int scale = units > 0 && pixels > units ? (pixels + units - 1) / units : 1;
-  SDL_SetWindowMaximumSize(Window.window, WindowPixelsMax / scale, WindowPixelsMax / scale);
+  SDL_SetWindowMaximumSize(Window.window, WindowPixelsMax / PixelsPerUnit(), WindowPixelsMax / PixelsPerUnit());
   WatchWindow(Window.window);
   Window.frame = std::make_unique<ScreenFrame>();
   SDL_StartTextInput();
