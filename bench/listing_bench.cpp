@@ -53,7 +53,7 @@ void FirstScreen(benchmark::State& state, const std::string* folder) {
   ResetAllState();
   ResetDosFiles(*folder);
   for (auto _ : state) {
-    DosFiles.known.clear();
+    DosFiles.known = KnownFolders{};
     ResetPicker();
     if (!PickFile("").empty()) {
       state.SkipWithError("the picker chose a file");
