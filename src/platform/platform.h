@@ -1,6 +1,8 @@
 // What the viewer needs of its machine: the two-page 720 x 348 graphics
 // surface, the 80 x 25 text console, the keyboard, the memory pool, the bell
-// and the way out. The core calls only these; a backend (window or headless)
+// and the way out. The core calls these, and the headers of the parts it
+// works with directly (the surface's rows, the DOS files, the keyboard
+// queue); a screen (the window, the terminal or the headless runner)
 // supplies keys, presentation and sound behind platform/backend.h.
 #pragma once
 
