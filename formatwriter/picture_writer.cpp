@@ -1,6 +1,6 @@
 // The writer of test pictures in the other formats: libpng, libjpeg-turbo
-// and libwebp encode into memory; BMP files and the animated WebP container
-// are put together here.
+// and libwebp encode into memory; BMP files, the WebP containers and the
+// phone's EXIF block are put together here.
 #include "picture_writer.h"
 
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -41,7 +42,108 @@ uint32_t Gray16(const SourcePicture& p, uint32_t x, uint32_t y) {
   return (uint32_t{p.At(x, y, 0)} + p.At(x, y, 1) + p.At(x, y, 2)) / 3;
 }
 
+// ---- EXIF --------------------------------------------------------------------------
+
+// Numbers of a TIFF structure in its byte order.
+struct TiffBytes {
+  bool big = true;
+  std::string Number(uint32_t value, int bytes) const {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = big ? 8 * (bytes - 1 - i) : 8 * i;
+      out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+    return out;
+  }
+  void Put(std::string& out, size_t at, uint32_t value, int bytes) const { out.replace(at, bytes, Number(value, bytes)); }
+};
+
+struct TiffEntry {
+  uint16_t tag, type;
+  uint32_t count;
+  std::string data;  // the value in the block's byte order
+};
+
+constexpr uint16_t TiffAscii = 2, TiffShort = 3, TiffLong = 4, TiffRational = 5;
+
+// One directory appended to out, its values longer than 4 bytes after it;
+// the offsets of each entry and of its next-directory field.
+struct WrittenDirectory {
+  std::vector<size_t> entries;
+  size_t next = 0;
+};
+WrittenDirectory WriteDirectory(std::string& out, const TiffBytes& tiff, const std::vector<TiffEntry>& entries) {
+  WrittenDirectory written;
+  const size_t start = out.size();
+  size_t data = start + 2 + entries.size() * 12 + 4;
+  out += tiff.Number(static_cast<uint32_t>(entries.size()), 2);
+  std::string area;
+  for (const TiffEntry& e : entries) {
+    written.entries.push_back(out.size());
+    out += tiff.Number(e.tag, 2) + tiff.Number(e.type, 2) + tiff.Number(e.count, 4);
+    if (e.data.size() <= 4) {
+      out += e.data + std::string(4 - e.data.size(), '\0');
+    } else {
+      out += tiff.Number(static_cast<uint32_t>(data + area.size()), 4);
+      area += e.data;
+      if (area.size() & 1) area.push_back('\0');  // values start on a word
+    }
+  }
+  written.next = out.size();
+  out += tiff.Number(0, 4);
+  out += area;
+  return written;
+}
+
 }  // namespace
+
+ExifBlock MakeExifBlock(int orientation, bool bigEndian) {
+  const TiffBytes tiff{bigEndian};
+  auto ascii = [](const char* text) { return std::string(text) + '\0'; };
+  auto rational = [&](uint32_t n, uint32_t d) { return tiff.Number(n, 4) + tiff.Number(d, 4); };
+  auto shortValue = [&](uint32_t v) { return tiff.Number(v, 2); };
+  auto longValue = [&](uint32_t v) { return tiff.Number(v, 4); };
+  ExifBlock block;
+  std::string& out = block.bytes;
+  out = std::string(bigEndian ? "MM" : "II") + tiff.Number(42, 2) + tiff.Number(8, 4);
+  const uint32_t value = static_cast<uint32_t>(orientation);
+  const std::vector<TiffEntry> ifd0 = {
+      {0x010F, TiffAscii, 6, ascii("Apple")},
+      {0x0110, TiffAscii, 15, ascii("iPhone 13 mini")},
+      {0x0112, TiffShort, 1, shortValue(value)},
+      {0x011A, TiffRational, 1, rational(72, 1)},
+      {0x011B, TiffRational, 1, rational(72, 1)},
+      {0x0128, TiffShort, 1, shortValue(2)},
+      {0x0131, TiffAscii, 7, ascii("17.4.1")},
+      {0x0132, TiffAscii, 20, ascii("2024:04:20 16:02:11")},
+      {0x8769, TiffLong, 1, longValue(0)},  // the Exif directory, set below
+  };
+  const WrittenDirectory first = WriteDirectory(out, tiff, ifd0);
+  block.orientationEntry = first.entries[2];
+  tiff.Put(out, first.entries[8] + 8, static_cast<uint32_t>(out.size()), 4);
+  WriteDirectory(out, tiff,
+                 {{0x829A, TiffRational, 1, rational(1, 120)},
+                  {0x829D, TiffRational, 1, rational(16, 10)},
+                  {0x8827, TiffShort, 1, shortValue(50)},
+                  {0x9003, TiffAscii, 20, ascii("2024:04:20 16:02:11")},
+                  {0xA002, TiffLong, 1, longValue(4032)},
+                  {0xA003, TiffLong, 1, longValue(3024)}});
+  // The thumbnail's directory, with an orientation of its own.
+  tiff.Put(out, first.next, static_cast<uint32_t>(out.size()), 4);
+  const std::string thumbnail = "\xFF\xD8\xFF\xD9";
+  const WrittenDirectory second =
+      WriteDirectory(out, tiff,
+                     {{0x0103, TiffShort, 1, shortValue(6)},
+                      {0x0112, TiffShort, 1, shortValue(value % 8 + 1)},
+                      {0x011A, TiffRational, 1, rational(72, 1)},
+                      {0x011B, TiffRational, 1, rational(72, 1)},
+                      {0x0128, TiffShort, 1, shortValue(2)},
+                      {0x0201, TiffLong, 1, longValue(0)},
+                      {0x0202, TiffLong, 1, longValue(static_cast<uint32_t>(thumbnail.size()))}});
+  tiff.Put(out, second.entries[5] + 8, static_cast<uint32_t>(out.size()), 4);
+  out += thumbnail;
+  return block;
+}
 
 SourcePicture MakeSourcePicture(uint32_t width, uint32_t height, uint32_t seed) {
   SourcePicture p;
@@ -72,7 +174,12 @@ SourcePicture MakeSourcePicture(uint32_t width, uint32_t height, uint32_t seed) 
   return p;
 }
 
-std::string EncodePng(const SourcePicture& picture, const PngKind& kind) {
+namespace {
+
+// libpng's writer into out; write() calls it, under libpng's jump buffer:
+// the file, or empty where libpng gave up.
+template <typename Write>
+std::string WritePng(Write write) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -81,66 +188,94 @@ std::string EncodePng(const SourcePicture& picture, const PngKind& kind) {
     return {};
   }
   png_set_write_fn(png, &out, WriteToString, FlushNothing);
-  const uint32_t w = picture.width, h = picture.height;
-  png_set_IHDR(png, info, w, h, kind.bitDepth, kind.colorType,
-               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  const uint32_t depth = static_cast<uint32_t>(kind.bitDepth);
-  const uint32_t levels = 1u << std::min<uint32_t>(depth, 8);
-  if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
-    std::vector<png_color> palette(levels);
-    for (uint32_t i = 0; i < levels; ++i) palette[i] = PaletteColour(i, levels);
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(levels));
-    if (kind.transparency) {
-      std::vector<png_byte> alpha(levels, 255);
-      alpha[0] = 0;
-      alpha[levels - 1] = 128;
-      png_set_tRNS(png, info, alpha.data(), static_cast<int>(levels), nullptr);
-    }
-  } else if (kind.transparency) {
-    png_color_16 colour{};
-    colour.gray = 1;
-    colour.red = colour.green = colour.blue = 1;
-    png_set_tRNS(png, info, nullptr, 0, &colour);
-  }
-  png_write_info(png, info);
-  if (depth < 8) png_set_packing(png);
-  if (depth == 16) png_set_swap(png);  // the rows below are little-endian
-  const int channels = (kind.colorType & PNG_COLOR_MASK_COLOR) && kind.colorType != PNG_COLOR_TYPE_PALETTE ? 3 : 1;
-  const int alpha = (kind.colorType & PNG_COLOR_MASK_ALPHA) ? 1 : 0;
-  const size_t bytesPerSample = depth == 16 ? 2 : 1;
-  std::vector<png_byte> rows(size_t{h} * w * (channels + alpha) * bytesPerSample);
-  std::vector<png_bytep> rowPointers(h);
-  for (uint32_t y = 0; y < h; ++y) {
-    png_byte* row = rows.data() + size_t{y} * w * (channels + alpha) * bytesPerSample;
-    rowPointers[y] = row;
-    for (uint32_t x = 0; x < w; ++x) {
-      uint32_t samples[4];
-      int n = 0;
-      if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
-        samples[n++] = (Gray16(picture, x, y) >> 8) * levels / 256;
-      } else if (channels == 3) {
-        for (int c = 0; c < 3; ++c) samples[n++] = picture.At(x, y, c);
-      } else {
-        samples[n++] = Gray16(picture, x, y);
-      }
-      if (alpha) samples[n++] = picture.At(x, y, 3);
-      for (int i = 0; i < n; ++i) {
-        uint32_t s = samples[i];
-        if (kind.colorType != PNG_COLOR_TYPE_PALETTE && depth < 16) s >>= 16 - depth;
-        if (bytesPerSample == 2) {
-          *row++ = static_cast<png_byte>(s & 0xFF);
-          *row++ = static_cast<png_byte>(s >> 8);
-        } else {
-          *row++ = static_cast<png_byte>(s);
-        }
-      }
-    }
-  }
-  png_write_image(png, rowPointers.data());
+  write(png, info);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+}  // namespace
+
+std::string EncodeRgbPngRows(uint32_t width, uint32_t height,
+                             const std::function<void(uint32_t y, std::vector<uint8_t>& rgb)>& row) {
+  return WritePng([&](png_structp png, png_infop info) {
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> rgb(size_t{width} * 3);
+    for (uint32_t y = 0; y < height; ++y) {
+      row(y, rgb);
+      png_write_row(png, rgb.data());
+    }
+  });
+}
+
+std::string EncodePng(const SourcePicture& picture, const PngKind& kind) {
+  return WritePng([&](png_structp png, png_infop info) {
+    const uint32_t w = picture.width, h = picture.height;
+    png_set_IHDR(png, info, w, h, kind.bitDepth, kind.colorType,
+                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const uint32_t depth = static_cast<uint32_t>(kind.bitDepth);
+    const uint32_t levels = 1u << std::min<uint32_t>(depth, 8);
+    if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+      std::vector<png_color> palette(levels);
+      for (uint32_t i = 0; i < levels; ++i) palette[i] = PaletteColour(i, levels);
+      png_set_PLTE(png, info, palette.data(), static_cast<int>(levels));
+      if (kind.transparency) {
+        std::vector<png_byte> alpha(levels, 255);
+        alpha[0] = 0;
+        alpha[levels - 1] = 128;
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(levels), nullptr);
+      }
+    } else if (kind.transparency) {
+      png_color_16 colour{};
+      colour.gray = 1;
+      colour.red = colour.green = colour.blue = 1;
+      png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    const std::string exif = kind.orientation != 0 ? MakeExifBlock(kind.orientation, true).bytes : std::string();
+    if (!exif.empty()) {
+      png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()),
+                     reinterpret_cast<png_bytep>(const_cast<char*>(exif.data())));
+    }
+    png_write_info(png, info);
+    if (depth < 8) png_set_packing(png);
+    if (depth == 16) png_set_swap(png);  // the rows below are little-endian
+    const int channels = (kind.colorType & PNG_COLOR_MASK_COLOR) && kind.colorType != PNG_COLOR_TYPE_PALETTE ? 3 : 1;
+    const int alpha = (kind.colorType & PNG_COLOR_MASK_ALPHA) ? 1 : 0;
+    const size_t bytesPerSample = depth == 16 ? 2 : 1;
+    std::vector<png_byte> rows(size_t{h} * w * (channels + alpha) * bytesPerSample);
+    std::vector<png_bytep> rowPointers(h);
+    for (uint32_t y = 0; y < h; ++y) {
+      png_byte* row = rows.data() + size_t{y} * w * (channels + alpha) * bytesPerSample;
+      rowPointers[y] = row;
+      for (uint32_t x = 0; x < w; ++x) {
+        uint32_t samples[4];
+        int n = 0;
+        if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+          samples[n++] = (Gray16(picture, x, y) >> 8) * levels / 256;
+        } else if (channels == 3) {
+          for (int c = 0; c < 3; ++c) samples[n++] = picture.At(x, y, c);
+        } else {
+          samples[n++] = Gray16(picture, x, y);
+        }
+        if (alpha) samples[n++] = picture.At(x, y, 3);
+        for (int i = 0; i < n; ++i) {
+          uint32_t s = samples[i];
+          if (kind.colorType != PNG_COLOR_TYPE_PALETTE && depth < 16) s >>= 16 - depth;
+          if (bytesPerSample == 2) {
+            *row++ = static_cast<png_byte>(s & 0xFF);
+            *row++ = static_cast<png_byte>(s >> 8);
+          } else {
+            *row++ = static_cast<png_byte>(s);
+          }
+        }
+      }
+    }
+    png_write_image(png, rowPointers.data());
+  });
 }
 
 // ---- JPEG --------------------------------------------------------------------------
@@ -161,7 +296,14 @@ std::string EncodeJpeg(const SourcePicture& picture, const JpegKind& kind) {
   jpeg_set_quality(&cinfo, kind.quality, TRUE);
   if (kind.progressive) jpeg_simple_progression(&cinfo);
   cinfo.restart_in_rows = kind.restartRows;
+  // A phone writes its APP1 Exif segment first, and no JFIF segment.
+  if (kind.orientation != 0) cinfo.write_JFIF_header = FALSE;
   jpeg_start_compress(&cinfo, TRUE);
+  if (kind.orientation != 0) {
+    const std::string app1 = std::string("Exif\0\0", 6) + MakeExifBlock(kind.orientation, kind.bigEndianExif).bytes;
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
+                      static_cast<unsigned>(app1.size()));
+  }
   std::vector<JSAMPLE> row(size_t{picture.width} * cinfo.input_components);
   while (cinfo.next_scanline < cinfo.image_height) {
     const uint32_t y = cinfo.next_scanline;
@@ -221,7 +363,40 @@ void PutChunk(std::string& out, const char* name, const std::string& data) {
 
 }  // namespace
 
+namespace {
+
+// The EXIF chunk with the orientation added to a WebP file: its chunks
+// after the 12-byte RIFF header in a VP8X container (one made for it where
+// the file had none), the EXIF chunk after them and its flag set.
+std::string WithExifChunk(const std::string& file, const SourcePicture& picture, const WebpKind& kind) {
+  constexpr uint8_t ExifFlag = 0x08, AlphaFlag = 0x10;
+  std::string chunks = file.substr(12);
+  if (chunks.compare(0, 4, "VP8X") != 0) {
+    std::string vp8x;
+    vp8x.push_back(static_cast<char>(kind.alpha ? AlphaFlag : 0));
+    vp8x.append(3, '\0');
+    PutLittle(vp8x, picture.width - 1, 3);
+    PutLittle(vp8x, picture.height - 1, 3);
+    std::string header;
+    PutChunk(header, "VP8X", vp8x);
+    chunks = header + chunks;
+  }
+  chunks[8] = static_cast<char>(chunks[8] | ExifFlag);
+  const std::string block = MakeExifBlock(kind.orientation, false).bytes;
+  PutChunk(chunks, "EXIF", kind.exifHeader ? std::string("Exif\0\0", 6) + block : block);
+  std::string out = "RIFF";
+  PutLittle(out, static_cast<uint32_t>(chunks.size() + 4), 4);
+  return out + "WEBP" + chunks;
+}
+
+}  // namespace
+
 std::string EncodeWebp(const SourcePicture& picture, const WebpKind& kind) {
+  if (kind.orientation != 0) {
+    WebpKind plain = kind;
+    plain.orientation = 0;
+    return WithExifChunk(EncodeWebp(picture, plain), picture, kind);
+  }
   if (!kind.animated) return EncodeStillWebp(picture, kind.lossless, kind.alpha, false);
   // Two frames: the chunks of each still picture after its 12-byte RIFF
   // header, in an ANMF chunk each.
@@ -499,6 +674,25 @@ std::vector<SampleFile> EveryKindOfFile(const SourcePicture& picture) {
   for (const BmpCase& c : bmps) {
     BmpFile bmp = EncodeBmp(picture, c.kind);
     files.push_back({std::string("bmp-") + c.name + ".bmp", std::move(bmp.bytes), std::move(bmp.grays)});
+  }
+  return files;
+}
+
+std::vector<SampleFile> EveryOrientedFile(const SourcePicture& picture) {
+  std::vector<SampleFile> files;
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const std::string n = std::to_string(orientation);
+    JpegKind jpeg;
+    jpeg.orientation = orientation;
+    jpeg.bigEndianExif = orientation % 2 == 0;
+    files.push_back({"jpeg-orientation-" + n + ".jpg", EncodeJpeg(picture, jpeg), {}});
+    PngKind png;
+    png.orientation = orientation;
+    files.push_back({"png-orientation-" + n + ".png", EncodePng(picture, png), {}});
+    WebpKind webp;
+    webp.orientation = orientation;
+    webp.exifHeader = orientation % 2 == 1;
+    files.push_back({"webp-orientation-" + n + ".webp", EncodeWebp(picture, webp), {}});
   }
   return files;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,30 @@ struct SourcePicture {
 // photograph), the same for the same arguments; alpha varies across.
 SourcePicture MakeSourcePicture(uint32_t width, uint32_t height, uint32_t seed);
 
+// The EXIF block a phone writes into a photograph, in TIFF structure: IFD0
+// (make, model, the orientation, resolutions, software, time, a pointer to
+// the Exif directory) right after the header, its data after it, the Exif
+// directory, and the thumbnail's IFD1, whose own orientation entry holds
+// another value, so that a reader of the wrong directory shows. Orientation
+// is written as given, 0 and 9 and over too.
+struct ExifBlock {
+  std::string bytes;            // from the byte order mark on (no "Exif\0\0")
+  size_t orientationEntry = 0;  // offset of IFD0's orientation entry in bytes
+};
+ExifBlock MakeExifBlock(int orientation, bool bigEndian);
+
 struct PngKind {
   int colorType = 2;        // PNG_COLOR_TYPE_*: 0 gray, 2 RGB, 3 palette, 4 gray+alpha, 6 RGBA
   int bitDepth = 8;         // 1, 2, 4, 8 or 16 as the colour type allows
   bool interlaced = false;  // Adam7
   bool transparency = false;  // a tRNS chunk (palette, gray, RGB)
+  int orientation = 0;      // an eXIf chunk before IDAT with this orientation; 0: none
 };
 std::string EncodePng(const SourcePicture& picture, const PngKind& kind);
+// An 8-bit RGB PNG whose rows row(y, rgb) makes one at a time (rgb holds
+// width x 3 bytes), compressed fast: for pictures too large to hold whole.
+std::string EncodeRgbPngRows(uint32_t width, uint32_t height,
+                             const std::function<void(uint32_t y, std::vector<uint8_t>& rgb)>& row);
 
 struct JpegKind {
   bool progressive = false;
@@ -35,6 +53,10 @@ struct JpegKind {
   bool cmyk = false;        // with libjpeg's Adobe marker
   int quality = 85;
   int restartRows = 0;      // a restart marker every that many MCU rows
+  // An APP1 "Exif" segment right after SOI, as phones write it (no JFIF
+  // segment), with this orientation; 0: none, and a JFIF segment.
+  int orientation = 0;
+  bool bigEndianExif = true;  // "MM" as Apple writes it, else "II" as Samsung does
 };
 std::string EncodeJpeg(const SourcePicture& picture, const JpegKind& kind);
 
@@ -42,6 +64,10 @@ struct WebpKind {
   bool lossless = false;
   bool alpha = false;       // the alpha channel kept (VP8X with ALPH, or in VP8L)
   bool animated = false;    // two frames, this picture first, its negative second
+  // A VP8X container with an EXIF chunk after the image holding this
+  // orientation; 0: none.
+  int orientation = 0;
+  bool exifHeader = false;  // the chunk begins "Exif\0\0", as some writers have it
 };
 std::string EncodeWebp(const SourcePicture& picture, const WebpKind& kind);
 
@@ -72,3 +98,6 @@ struct SampleFile {
   std::vector<uint8_t> grays;  // BMP: the grays a reader must give; else empty
 };
 std::vector<SampleFile> EveryKindOfFile(const SourcePicture& picture);
+// A phone-style JPEG, a PNG and a WebP with each of the 8 orientations,
+// both byte orders (the fuzz seeds): "jpeg-orientation-6.jpg" and so on.
+std::vector<SampleFile> EveryOrientedFile(const SourcePicture& picture);

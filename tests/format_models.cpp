@@ -71,6 +71,7 @@ bool ModelJpeg(const std::string& bytes, unsigned scaleDenominator, GrayPicture&
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegExit;
+  err.pub.output_message = [](j_common_ptr) {};  // warnings (a file cut short) unprinted
   if (setjmp(err.jump)) {
     error = err.message;
     jpeg_destroy_decompress(&cinfo);
@@ -138,6 +139,34 @@ bool ModelWebp(const std::string& bytes, GrayPicture& picture, std::string& erro
   return true;
 }
 
+bool ModelWebpScaled(const std::string& bytes, uint32_t width, uint32_t height, GrayPicture& picture,
+                     std::string& error) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) {
+    error = "no decoder config";
+    return false;
+  }
+  config.options.use_scaling = 1;
+  config.options.scaled_width = static_cast<int>(width);
+  config.options.scaled_height = static_cast<int>(height);
+  config.output.colorspace = MODE_RGB;
+  if (WebPDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &config) != VP8_STATUS_OK) {
+    error = "libwebp refuses it";
+    return false;
+  }
+  const WebPRGBABuffer& rgb = config.output.u.RGBA;
+  picture.width = width;
+  picture.height = height;
+  picture.grays.resize(size_t{width} * height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = rgb.rgba + size_t{y} * static_cast<size_t>(rgb.stride) + size_t{x} * 3;
+      picture.grays[size_t{y} * width + x] = Gray(p[0], p[1], p[2]);
+    }
+  WebPFreeDecBuffer(&config.output);
+  return true;
+}
+
 bool ModelPicture(const std::string& bytes, GrayPicture& picture, std::string& error) {
   if (bytes.rfind("\x89PNG", 0) == 0) return ModelPng(bytes, picture, error);
   if (bytes.rfind("\xFF\xD8", 0) == 0) return ModelJpeg(bytes, 1, picture, error);
@@ -161,5 +190,30 @@ GrayPicture BlockMeans(const GrayPicture& picture, uint32_t factor) {
         }
       out.grays[size_t{by} * out.width + bx] = static_cast<uint8_t>(sum / count);
     }
+  return out;
+}
+
+GrayPicture Upright(const GrayPicture& stored, int orientation) {
+  // The orientation's words: "row 0 is the top" and "column 0 is the left"
+  // for 1, and so on; as three steps, the transpose first.
+  struct Steps {
+    bool transpose, mirror, flip;
+  };
+  static const Steps steps[9] = {{false, false, false}, {false, false, false}, {false, true, false},
+                                 {false, true, true},   {false, false, true},  {true, false, false},
+                                 {true, true, false},   {true, true, true},    {true, false, true}};
+  const Steps& s = steps[orientation >= 1 && orientation <= 8 ? orientation : 1];
+  GrayPicture out = stored;
+  if (s.transpose) {
+    out.width = stored.height;
+    out.height = stored.width;
+    for (uint32_t y = 0; y < out.height; ++y)
+      for (uint32_t x = 0; x < out.width; ++x) out.grays[size_t{y} * out.width + x] = stored.At(y, x);
+  }
+  const GrayPicture turned = out;
+  for (uint32_t y = 0; y < out.height; ++y)
+    for (uint32_t x = 0; x < out.width; ++x)
+      out.grays[size_t{y} * out.width + x] =
+          turned.At(s.mirror ? out.width - 1 - x : x, s.flip ? out.height - 1 - y : y);
   return out;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "format_models.h"
+#include "format_test_support.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
 #include "loading/picture_formats.h"
@@ -29,44 +30,6 @@
 
 namespace {
 
-std::string RowText(int row) {
-  return std::string(reinterpret_cast<const char*>(Console.chars[row - 1]), TextColumns);
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-// Have and want must be the same picture; on a mismatch the first
-// differing pixel, the count and the box of the differences, and both
-// pictures as PGM in the test output.
-::testing::AssertionResult SameGrays(const GrayPicture& have, const GrayPicture& want, const std::string& label) {
-  if (have.width != want.width || have.height != want.height)
-    return ::testing::AssertionFailure() << label << ": size: have " << have.width << "x" << have.height << ", want "
-                                         << want.width << "x" << want.height;
-  size_t differing = 0, first = 0;
-  uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
-  for (size_t i = 0; i < want.grays.size(); ++i) {
-    if (have.grays[i] == want.grays[i]) continue;
-    if (differing++ == 0) first = i;
-    const uint32_t x = static_cast<uint32_t>(i % want.width), y = static_cast<uint32_t>(i / want.width);
-    left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
-  }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  std::string base = TestOutputDir() + "/formats-" + label;
-  std::replace(base.begin() + static_cast<long>(TestOutputDir().size()), base.end(), ' ', '_');
-  WritePgmFile(base + "-have.pgm", have);
-  WritePgmFile(base + "-want.pgm", want);
-  return ::testing::AssertionFailure() << label << ": " << differing << " of " << want.grays.size()
-                                       << " pixels differ, first at (" << first % want.width << ", "
-                                       << first / want.width << "): have " << int{have.grays[first]} << ", want "
-                                       << int{want.grays[first]} << "; box (" << left << ", " << top << ") to ("
-                                       << right << ", " << bottom << "); pictures in " << base << "-have.pgm / -want.pgm";
-}
-
-std::string Ending(const std::string& name) { return name.substr(name.rfind('.')); }
-
 // ColorCount a file of this kind must give: a palette's size, else 256.
 uint16_t WantedColours(const std::string& name) {
   auto depth = [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; };
@@ -78,63 +41,6 @@ uint16_t WantedColours(const std::string& name) {
   }
   return 256;
 }
-
-class FormatReaderTest : public ViewerTest {
- protected:
-  void SetUp() override {
-    ViewerTest::SetUp();
-    ResetDosFiles(folder_.path);
-    DosGetCurrentDir('C', dosDir_);
-    Host.allFormats = true;
-  }
-  void TearDown() override { ResetAllState(); }
-
-  // Loads the bytes as the picked file NAME (an 8.3 name); "" when the
-  // picture loaded, else the message of the stop.
-  std::string Load(const std::string& bytes, const std::string& name = "PIC.PNG") {
-    ViewerTest::SetUp();
-    ResetDosFiles(folder_.path);
-    ResetPool(budget_);
-    Host.allFormats = allFormats_;
-    folder_.Write(name, bytes);
-    Shell.FileName = dosDir_ + "\\" + name;
-    Shell.ShortName = "pic";
-    try {
-      LoadGifPicture();
-    } catch (const ProgramStopped& stop) {
-      lastStop_ = stop.message;
-      DecodeFailureNote note;
-      if (LastDecodeFailure(note)) lastNote_ = note.format + ": " + note.reason;
-      return stop.message.empty() ? "stopped" : stop.message;
-    }
-    return "";
-  }
-  std::string lastStop_, lastNote_;  // of the last load that stopped
-
-  // The rows the store holds of the picture.
-  GrayPicture Held() const {
-    GrayPicture p;
-    p.width = static_cast<uint32_t>(View.PicWidth);
-    p.height = static_cast<uint32_t>(std::max(0, std::min(View.RowsHeld, View.PicHeight)));
-    for (uint32_t i = 0; i < p.width * p.height; ++i) p.grays.push_back(ReadGray(i));
-    return p;
-  }
-
-  // What must hold after every load that returned: the file closed, the
-  // buffer and every library object given back, the pages held alone.
-  void ExpectNothingLeft(const std::string& label) const {
-    EXPECT_EQ(Reader.File.fd, -1) << label << ": the file is still open";
-    EXPECT_TRUE(PictureReadersIdle()) << label << ": a library object is still held";
-    EXPECT_EQ(Pool.inUse, uint32_t(Store.LastPage + 1) * PageSize) << label << ": have more than the pages taken";
-  }
-
-  std::string Dos(const std::string& name) const { return dosDir_ + "\\" + name; }
-
-  TempFolder folder_;
-  std::string dosDir_;
-  uint32_t budget_ = DefaultPoolBudget;
-  bool allFormats_ = true;
-};
 
 TEST(PictureFormatsTest, DetectsFormatsByTheirFirstBytes) {
   struct Case {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "loading/decode_bounds.h"
 #include "loading/format_readers.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"

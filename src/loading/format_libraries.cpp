@@ -19,7 +19,7 @@
   X(png_create_info_struct) X(png_create_read_struct) X(png_destroy_read_struct)          \
   X(png_error) X(png_get_PLTE) X(png_get_bit_depth) X(png_get_channels)                  \
   X(png_get_color_type) X(png_get_image_height) X(png_get_image_width)                   \
-  X(png_get_interlace_type) X(png_get_rowbytes) X(png_image_free)                        \
+  X(png_get_interlace_type) X(png_get_io_chunk_type) X(png_get_io_state) X(png_get_rowbytes) X(png_image_free)                        \
   X(png_image_write_to_memory) X(png_longjmp) X(png_read_info) X(png_read_row)           \
   X(png_read_update_info) X(png_set_chunk_malloc_max) X(png_set_expand_gray_1_2_4_to_8)   \
   X(png_set_keep_unknown_chunks) X(png_set_longjmp_fn) X(png_set_packing)                \
@@ -28,9 +28,10 @@
   X(jpeg_CreateDecompress) X(jpeg_calc_output_dimensions) X(jpeg_consume_input)          \
   X(jpeg_destroy_decompress) X(jpeg_finish_output) X(jpeg_has_multiple_scans)            \
   X(jpeg_input_complete) X(jpeg_read_header) X(jpeg_read_scanlines)                      \
-  X(jpeg_resync_to_restart) X(jpeg_start_decompress) X(jpeg_start_output) X(jpeg_std_error)
+  X(jpeg_resync_to_restart) X(jpeg_set_marker_processor) X(jpeg_start_decompress)            \
+  X(jpeg_start_output) X(jpeg_std_error)
 #define DUOSCOPE_WEBP_FUNCTIONS(X)                                                         \
-  X(WebPGetFeaturesInternal) X(WebPIAppend) X(WebPIDecGetRGB) X(WebPIDelete)             \
+  X(WebPGetFeaturesInternal) X(WebPIAppend) X(WebPIDecGetRGB) X(WebPIDecode) X(WebPIDelete) \
   X(WebPINewDecoder) X(WebPInitDecoderConfigInternal)
 
 #define DUOSCOPE_POINTER(name) decltype(&::name) name = nullptr;
@@ -183,6 +184,8 @@ png_uint_32 png_get_image_width(png_const_structrp png, png_const_inforp info) {
 png_byte png_get_interlace_type(png_const_structrp png, png_const_inforp info) {
   return Png().png_get_interlace_type(png, info);
 }
+png_uint_32 png_get_io_chunk_type(png_const_structrp png) { return Png().png_get_io_chunk_type(png); }
+png_uint_32 png_get_io_state(png_const_structrp png) { return Png().png_get_io_state(png); }
 size_t png_get_rowbytes(png_const_structrp png, png_const_inforp info) {
   return Png().png_get_rowbytes(png, info);
 }
@@ -247,6 +250,9 @@ JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows, JDIMENSIO
 boolean jpeg_resync_to_restart(j_decompress_ptr info, int desired) {
   return Jpeg().jpeg_resync_to_restart(info, desired);
 }
+void jpeg_set_marker_processor(j_decompress_ptr info, int marker, jpeg_marker_parser_method routine) {
+  Jpeg().jpeg_set_marker_processor(info, marker, routine);
+}
 boolean jpeg_start_decompress(j_decompress_ptr info) {
   return Jpeg().jpeg_start_decompress(info);
 }
@@ -265,6 +271,9 @@ VP8StatusCode WebPIAppend(WebPIDecoder* decoder, const uint8_t* data, size_t siz
 uint8_t* WebPIDecGetRGB(const WebPIDecoder* decoder, int* lastRow, int* width, int* height,
                                         int* stride) {
   return WebP().WebPIDecGetRGB(decoder, lastRow, width, height, stride);
+}
+WebPIDecoder* WebPIDecode(const uint8_t* data, size_t size, WebPDecoderConfig* config) {
+  return WebP().WebPIDecode(data, size, config);
 }
 void WebPIDelete(WebPIDecoder* decoder) { WebP().WebPIDelete(decoder); }
 WebPIDecoder* WebPINewDecoder(WebPDecBuffer* output) { return WebP().WebPINewDecoder(output); }

@@ -22,7 +22,3 @@ void ResetBmpReader();
 bool PngReaderIdle();
 bool JpegReaderIdle();
 bool WebpReaderIdle();
-
-// Copies up to count bytes from the file's next byte on; the number copied
-// (fewer only at the end of the file).
-uint32_t CopyFileBytes(uint8_t* to, uint32_t count);

@@ -1,10 +1,13 @@
 // The JPEG reader: libjpeg-turbo reads the file through a source manager
-// that hands it the GIF reader's 32 KB buffer block by block, and scales
-// the picture down by its own DCT scaling (1/2, 1/4, 1/8) until it fits
-// the store; rows come out as RGB, gray or CMYK and go to the row sink as
-// grays. A progressive file is shown pass by pass: libjpeg's buffered-image
-// mode gives the whole picture again after each scan. libjpeg's errors come
-// back through error_exit by a long jump to the call that met them.
+// that hands it the GIF reader's 32 KB buffer block by block (seeking over
+// the markers it skips), and scales the picture down by its own DCT
+// scaling (1/2, 1/4, 1/8) until it fits the store; rows come out as RGB,
+// gray or CMYK and go to the row sink as grays, turned upright as the
+// first APP1 "Exif" segment says. A progressive file is shown pass by
+// pass: libjpeg's buffered-image mode gives the whole picture again after
+// each scan. Its memory, the blocks it decodes and the markers it skips are
+// bounded by the file's size. libjpeg's errors, and ESC while it reads,
+// come back by a long jump to the call that met them.
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
 #include <jerror.h>
@@ -15,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "loading/decode_bounds.h"
+#include "loading/exif_orientation.h"
 #include "loading/format_readers.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
@@ -34,19 +39,38 @@ struct JpegErrorManager {
   jmp_buf jump;
 };
 
+// libjpeg's own memory methods, which the counting ones hand on to.
+struct JpegMemoryMethods {
+  decltype(jpeg_memory_mgr::alloc_small) allocSmall = nullptr;
+  decltype(jpeg_memory_mgr::alloc_large) allocLarge = nullptr;
+  decltype(jpeg_memory_mgr::alloc_sarray) allocSarray = nullptr;
+  decltype(jpeg_memory_mgr::alloc_barray) allocBarray = nullptr;
+  decltype(jpeg_memory_mgr::request_virt_sarray) requestVirtSarray = nullptr;
+  decltype(jpeg_memory_mgr::request_virt_barray) requestVirtBarray = nullptr;
+  decltype(jpeg_memory_mgr::realize_virt_arrays) realizeVirtArrays = nullptr;
+};
+
 struct JpegReaderState {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager err{};
   jpeg_source_mgr source{};
   jpeg_progress_mgr progress{};
+  JpegMemoryMethods memory{};
   bool created = false;        // cinfo holds a decompressor
   bool fileEnded = false;      // the source met the end of the file
-  bool outOfMemory = false;    // the error was libjpeg's memory limit
-  uint64_t bytesGiven = 0;     // bytes of the file handed to libjpeg
+  bool outOfMemory = false;    // the error was libjpeg's memory limit (or the work limit)
+  bool workExceeded = false;   // the blocks decoded passed DecodeWorkLimit
+  bool inHeader = false;       // jpeg_read_header is reading: up to the first scan
   std::string error;           // libjpeg's message for the last error
   std::vector<uint8_t> row;    // one scanline as libjpeg gives it
   std::vector<uint8_t> gray;   // the same in grays
   bool adobeInverted = false;  // CMYK stored inverted, as Adobe writes it
+  bool exifSeen = false;       // the first APP1 "Exif" segment was read
+  std::vector<uint8_t> exif;   // ... its payload, at most 65533 bytes
+  uint64_t memoryBudget = 0;   // DecoderMemoryBudget of the file
+  uint64_t workLimit = 0;      // DecodeWorkLimit of the file
+  uint64_t virtualBytes = 0;   // whole-image arrays asked for, not yet made
+  int scansCounted = 0;        // scans whose blocks DecodeBounds counts
 };
 
 JpegReaderState Jpeg;
@@ -58,6 +82,20 @@ void CloseJpeg() {
   Jpeg.created = false;
   Jpeg.row = {};
   Jpeg.gray = {};
+  Jpeg.exif = {};
+}
+
+// Back to the jump buffer of the libjpeg call under way, Jpeg.error set, as
+// libjpeg's own errors come: for the reader's own errors and ESC.
+// Note: nothing with a destructor may stand between the call and here.
+[[noreturn]] void JumpBack(bool memory) {
+  Jpeg.outOfMemory = memory;
+  longjmp(Jpeg.err.jump, 1);
+}
+
+[[noreturn]] void FailInsideLibjpeg(const char* reason, bool memory) {
+  Jpeg.error = reason;
+  JumpBack(memory);
 }
 
 // ---- libjpeg's managers --------------------------------------------------------
@@ -67,7 +105,9 @@ void TermSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   const uint8_t* at = nullptr;
-  const uint32_t n = TakeFileRun(at, FileBufferSize);
+  const uint32_t n = TakeSourceRun(at, FileBufferSize);
+  // ESC, looked for while libjpeg reads: decoding ends with what is stored.
+  if (LoadStopped()) FailInsideLibjpeg("stopped", false);
   if (n == 0) {
     // The end of the file: an end marker stands in, as libjpeg's own file
     // source does, and the decoder finishes with what it has.
@@ -77,44 +117,207 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     cinfo->src->bytes_in_buffer = sizeof FakeEnd;
     return TRUE;
   }
-  Jpeg.bytesGiven += n;
+  // Note: the markers before the first scan (and the bytes libjpeg passes
+  // over between them) count against SkippedBytesLimit, so a header of
+  // hundreds of megabytes, read before the keyboard is looked at, makes the
+  // file broken instead of keeping the load busy.
+  if (Jpeg.inHeader && !CountSkippedBytes(n)) FailInsideLibjpeg("more than 256 MB before the first scan", false);
   cinfo->src->next_input_byte = at;
   cinfo->src->bytes_in_buffer = n;
   return TRUE;
 }
 
+// Note: libjpeg skips a marker it has no use for by its length; what lies
+// past the bytes it holds is sought over, not read, and every skipped byte
+// counts against SkippedBytesLimit.
 void SkipInputData(j_decompress_ptr cinfo, long count) {
   if (count <= 0) return;
   jpeg_source_mgr* const src = cinfo->src;
-  size_t left = static_cast<size_t>(count);
-  while (left > src->bytes_in_buffer) {
-    left -= src->bytes_in_buffer;
-    src->bytes_in_buffer = 0;
-    FillInputBuffer(cinfo);
-    if (Jpeg.fileEnded) return;  // the stand-in end marker stays to be read
+  const size_t skip = static_cast<size_t>(count);
+  // Before the first scan the bytes handed to libjpeg are counted already.
+  const uint64_t counted = !Jpeg.inHeader ? skip : skip > src->bytes_in_buffer ? skip - src->bytes_in_buffer : 0;
+  if (!CountSkippedBytes(counted)) FailInsideLibjpeg("more than 256 MB of markers skipped", false);
+  if (skip <= src->bytes_in_buffer) {
+    src->next_input_byte += skip;
+    src->bytes_in_buffer -= skip;
+    return;
   }
-  src->next_input_byte += left;
-  src->bytes_in_buffer -= left;
+  if (Jpeg.fileEnded) {
+    // The stand-in end marker stays to be read.
+    src->next_input_byte = FakeEnd;
+    src->bytes_in_buffer = sizeof FakeEnd;
+    return;
+  }
+  SeekFile(FileOffset() - src->bytes_in_buffer + skip);
+  src->bytes_in_buffer = 0;
+}
+
+// The next byte of the marker being read, as libjpeg's own marker readers
+// take it (this source never suspends).
+uint8_t MarkerByte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* const src = cinfo->src;
+  if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+  --src->bytes_in_buffer;
+  return *src->next_input_byte++;
+}
+
+// An APP1 segment: the first that begins "Exif\0\0" before the first scan
+// is kept for its orientation; every other is skipped by its length (XMP,
+// and a second Exif segment, which phones never write).
+boolean ReadApp1(j_decompress_ptr cinfo) {
+  uint32_t length = uint32_t{MarkerByte(cinfo)} << 8;
+  length |= MarkerByte(cinfo);
+  uint32_t left = length > 2 ? length - 2 : 0;
+  if (!Jpeg.exifSeen && Jpeg.inHeader) {
+    static const uint8_t header[6] = {'E', 'x', 'i', 'f', 0, 0};
+    uint32_t matched = 0;
+    while (left > 0 && matched < sizeof header && !Jpeg.fileEnded) {
+      const uint8_t byte = MarkerByte(cinfo);
+      --left;
+      if (byte != header[matched]) break;
+      ++matched;
+    }
+    if (matched == sizeof header) {
+      Jpeg.exifSeen = true;
+      Jpeg.exif.assign(header, header + sizeof header);
+      jpeg_source_mgr* const src = cinfo->src;
+      while (left > 0 && !Jpeg.fileEnded) {
+        if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+        if (Jpeg.fileEnded) break;
+        const size_t n = std::min<size_t>(left, src->bytes_in_buffer);
+        Jpeg.exif.insert(Jpeg.exif.end(), src->next_input_byte, src->next_input_byte + n);
+        src->next_input_byte += n;
+        src->bytes_in_buffer -= n;
+        left -= static_cast<uint32_t>(n);
+      }
+    }
+  }
+  if (left > 0) (*cinfo->src->skip_input_data)(cinfo, static_cast<long>(left));
+  return TRUE;
 }
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   char message[JMSG_LENGTH_MAX] = {};
   (*cinfo->err->format_message)(cinfo, message);
-  Jpeg.error = message;
   const int code = cinfo->err->msg_code;
-  Jpeg.outOfMemory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
-  longjmp(Jpeg.err.jump, 1);
+  FailInsideLibjpeg(message, code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE);
 }
 
 void OutputMessage(j_common_ptr) {}
+
+// ---- Work and memory, counted as libjpeg goes ----------------------------------
+
+uint64_t ComponentBlocks(const jpeg_component_info& component) {
+  return uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// Adds blocks to the work done; past the file's limit the load ends with
+// the memory message, as a picture too large to decode at all does.
+void CountBlocks(uint64_t blocks) {
+  DecodeBounds.blocks += blocks;
+  if (DecodeBounds.blocks <= Jpeg.workLimit) return;
+  Jpeg.workExceeded = true;
+  Jpeg.error = "more than " + std::to_string(Jpeg.workLimit) + " blocks to decode";
+  JumpBack(true);
+}
+
+// The blocks of each scan libjpeg has begun since the last count: a scan
+// decodes the blocks of the components it holds.
+void CountScans(j_decompress_ptr c) {
+  while (Jpeg.scansCounted < c->input_scan_number) {
+    ++Jpeg.scansCounted;
+    DecodeBounds.scans = static_cast<uint32_t>(Jpeg.scansCounted);
+    uint64_t blocks = 0;
+    for (int i = 0; i < c->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+      if (c->cur_comp_info[i] != nullptr) blocks += ComponentBlocks(*c->cur_comp_info[i]);
+    CountBlocks(blocks);
+  }
+}
+
+// Every block of the picture: what an output pass turns into rows.
+uint64_t PictureBlocks(const jpeg_decompress_struct& c) {
+  uint64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i) blocks += ComponentBlocks(c.comp_info[i]);
+  return blocks;
+}
 
 void ProgressMonitor(j_common_ptr cinfo) {
   const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > ScanLimit) {
     Jpeg.error = "more than " + std::to_string(ScanLimit) + " scans";
-    Jpeg.outOfMemory = false;
-    longjmp(Jpeg.err.jump, 1);
+    JumpBack(false);
   }
+  CountScans(d);
+}
+
+// What libjpeg asks of the heap, looked at before it is taken: past the
+// file's budget it is libjpeg's own out-of-memory error, and nothing is
+// taken; else it is counted.
+void Asked(j_common_ptr cinfo, uint64_t bytes) {
+  if (bytes > Jpeg.memoryBudget - std::min(Jpeg.memoryBudget, DecodeBounds.bytesAsked))
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  DecodeBounds.bytesAsked += bytes;
+}
+
+void* CountedSmall(j_common_ptr cinfo, int pool, size_t size) {
+  Asked(cinfo, size);
+  return Jpeg.memory.allocSmall(cinfo, pool, size);
+}
+
+void* CountedLarge(j_common_ptr cinfo, int pool, size_t size) {
+  Asked(cinfo, size);
+  return Jpeg.memory.allocLarge(cinfo, pool, size);
+}
+
+JSAMPARRAY CountedSarray(j_common_ptr cinfo, int pool, JDIMENSION samplesPerRow, JDIMENSION rows) {
+  Asked(cinfo, uint64_t{samplesPerRow} * rows * sizeof(JSAMPLE) + uint64_t{rows} * sizeof(JSAMPROW));
+  return Jpeg.memory.allocSarray(cinfo, pool, samplesPerRow, rows);
+}
+
+JBLOCKARRAY CountedBarray(j_common_ptr cinfo, int pool, JDIMENSION blocksPerRow, JDIMENSION rows) {
+  Asked(cinfo, uint64_t{blocksPerRow} * rows * sizeof(JBLOCK) + uint64_t{rows} * sizeof(JBLOCKROW));
+  return Jpeg.memory.allocBarray(cinfo, pool, blocksPerRow, rows);
+}
+
+jvirt_sarray_ptr CountedVirtualSarray(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION samplesPerRow,
+                                      JDIMENSION rows, JDIMENSION maxAccess) {
+  Jpeg.virtualBytes += uint64_t{samplesPerRow} * rows * sizeof(JSAMPLE);
+  return Jpeg.memory.requestVirtSarray(cinfo, pool, preZero, samplesPerRow, rows, maxAccess);
+}
+
+jvirt_barray_ptr CountedVirtualBarray(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                      JDIMENSION rows, JDIMENSION maxAccess) {
+  Jpeg.virtualBytes += uint64_t{blocksPerRow} * rows * sizeof(JBLOCK);
+  return Jpeg.memory.requestVirtBarray(cinfo, pool, preZero, blocksPerRow, rows, maxAccess);
+}
+
+// Note: the whole-image arrays (a progressive file's coefficients) are what
+// a small file can make libjpeg ask hundreds of megabytes for; they are
+// counted whole before libjpeg makes them, and refused past the budget.
+void CountedRealize(j_common_ptr cinfo) {
+  const uint64_t bytes = Jpeg.virtualBytes;
+  Jpeg.virtualBytes = 0;
+  Asked(cinfo, bytes);
+  Jpeg.memory.realizeVirtArrays(cinfo);
+}
+
+// libjpeg's memory methods replaced by the counting ones.
+void CountMemory(jpeg_memory_mgr& mem) {
+  JpegMemoryMethods& m = Jpeg.memory;
+  m.allocSmall = mem.alloc_small;
+  m.allocLarge = mem.alloc_large;
+  m.allocSarray = mem.alloc_sarray;
+  m.allocBarray = mem.alloc_barray;
+  m.requestVirtSarray = mem.request_virt_sarray;
+  m.requestVirtBarray = mem.request_virt_barray;
+  m.realizeVirtArrays = mem.realize_virt_arrays;
+  mem.alloc_small = CountedSmall;
+  mem.alloc_large = CountedLarge;
+  mem.alloc_sarray = CountedSarray;
+  mem.alloc_barray = CountedBarray;
+  mem.request_virt_sarray = CountedVirtualSarray;
+  mem.request_virt_barray = CountedVirtualBarray;
+  mem.realize_virt_arrays = CountedRealize;
 }
 
 // ---- libjpeg's calls, each under the jump buffer: false when it gave up --------
@@ -127,8 +330,14 @@ bool JpegCreate() {
 }
 
 bool JpegReadHeader() {
-  if (setjmp(Jpeg.err.jump)) return false;
+  Jpeg.inHeader = true;
+  if (setjmp(Jpeg.err.jump)) {
+    Jpeg.inHeader = false;
+    return false;
+  }
   jpeg_read_header(&Jpeg.cinfo, TRUE);
+  Jpeg.inHeader = false;
+  CountScans(&Jpeg.cinfo);
   return true;
 }
 
@@ -158,10 +367,13 @@ bool JpegReadScanline() {
 bool JpegStartNextPass(int lastShown) {
   if (setjmp(Jpeg.err.jump)) return false;
   while (Jpeg.cinfo.input_scan_number <= lastShown && !jpeg_input_complete(&Jpeg.cinfo)) {
-    if (jpeg_consume_input(&Jpeg.cinfo) == JPEG_SUSPENDED) break;
+    const int status = jpeg_consume_input(&Jpeg.cinfo);
+    CountScans(&Jpeg.cinfo);
+    if (status == JPEG_SUSPENDED) break;
   }
   // The end came with no scan after the one shown: nothing more to show.
   if (Jpeg.cinfo.input_scan_number <= lastShown) return false;
+  CountBlocks(PictureBlocks(Jpeg.cinfo));
   jpeg_start_output(&Jpeg.cinfo, Jpeg.cinfo.input_scan_number);
   return true;
 }
@@ -198,7 +410,7 @@ const uint8_t* ScanlineGrays() {
   return gray;
 }
 
-uint64_t BytesConsumed() { return Jpeg.bytesGiven - (Jpeg.fileEnded ? 0 : Jpeg.cinfo.src->bytes_in_buffer); }
+uint64_t BytesConsumed() { return FileOffset() - (Jpeg.fileEnded ? 0 : Jpeg.cinfo.src->bytes_in_buffer); }
 
 // Output rows in one iMCU row: the height of the blocks libjpeg decodes at once.
 uint32_t RowsPerIMcu() {
@@ -263,7 +475,11 @@ void ResetJpegReader() {
   Jpeg.error.clear();
   Jpeg.fileEnded = false;
   Jpeg.outOfMemory = false;
-  Jpeg.bytesGiven = 0;
+  Jpeg.workExceeded = false;
+  Jpeg.inHeader = false;
+  Jpeg.exifSeen = false;
+  Jpeg.virtualBytes = 0;
+  Jpeg.scansCounted = 0;
 }
 
 bool JpegReaderIdle() { return !Jpeg.created; }
@@ -275,7 +491,10 @@ void LoadJpegPicture() {
   Jpeg.err.pub.error_exit = ErrorExit;
   Jpeg.err.pub.output_message = OutputMessage;
   if (!JpegCreate()) StopJpeg();
-  c.mem->max_memory_to_use = static_cast<long>(DecoderMemoryLimit);
+  Jpeg.memoryBudget = DecoderMemoryBudget(OtherPicture.FileBytes);
+  Jpeg.workLimit = DecodeWorkLimit(OtherPicture.FileBytes);
+  c.mem->max_memory_to_use = static_cast<long>(Jpeg.memoryBudget);
+  CountMemory(*c.mem);
   Jpeg.source = jpeg_source_mgr{};  // nothing of an earlier file left in it
   Jpeg.source.init_source = InitSource;
   Jpeg.source.fill_input_buffer = FillInputBuffer;
@@ -285,8 +504,12 @@ void LoadJpegPicture() {
   c.src = &Jpeg.source;
   Jpeg.progress.progress_monitor = ProgressMonitor;
   c.progress = &Jpeg.progress;
+  jpeg_set_marker_processor(&c, JPEG_APP0 + 1, ReadApp1);
 
   if (!JpegReadHeader()) StopJpeg();
+  OtherPicture.Orientation = ExifPayloadOrientation(Jpeg.exif.data(), static_cast<uint32_t>(Jpeg.exif.size()), true);
+  Jpeg.exif = {};
+  const uint8_t orientation = OtherPicture.Orientation;
   const uint32_t width = c.image_width, height = c.image_height;
   if (SizeRefused(width, height)) {
     CloseJpeg();
@@ -309,11 +532,11 @@ void LoadJpegPicture() {
   uint32_t denominator = 0, blocks = 1;
   for (uint32_t d = 1; d <= 8 && denominator == 0; d *= 2) {
     if (!JpegCalcOutputDimensions(d)) StopJpeg();
-    if (HeldWhole(c.output_width, c.output_height, pages)) denominator = d;
+    if (HeldUpright(c.output_width, c.output_height, orientation, pages)) denominator = d;
   }
   if (denominator == 0) {
     // The sizes at 1/8 are the last ones worked out.
-    blocks = ReduceFactorToFit(c.output_width, c.output_height, pages);
+    blocks = UprightFactorToFit(c.output_width, c.output_height, orientation, pages);
     denominator = blocks == 0 ? 1 : 8;
     // Nothing fits at all: the store's own rule for the whole picture.
     if (blocks == 0 && !JpegCalcOutputDimensions(denominator)) StopJpeg();
@@ -338,6 +561,10 @@ void LoadJpegPicture() {
     } else {
       ReadSequentialRows();
     }
+    // Note: a file that needs more work than its size allows ends in the
+    // memory message, as a picture too large to hold does, also once rows
+    // are shown: its cost, not its data, is what stops it.
+    if (Jpeg.workExceeded) StopJpeg();
     FinishGrayRows();
   } catch (...) {
     CloseJpeg();

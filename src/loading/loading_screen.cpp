@@ -89,3 +89,20 @@ void DrawPreviewRow(int32_t y, const uint8_t* grays, uint32_t count, bool again)
   }
   PutLightPixels(y, left, grays, count);
 }
+
+void DrawPreviewColumn(int32_t x, const uint8_t* grays, uint32_t count, bool again) {
+  const int64_t screenX = int64_t{LoadingScreen.PreviewLeft} + x;
+  if (x < 0 || screenX >= ScreenWidth || count == 0) return;
+  const int rows = static_cast<int>(std::min<uint32_t>(count, ScreenHeight));
+  const int at = static_cast<int>(screenX);
+  // Note: as for a row, a column a later pass gives again is cleared first;
+  // column 0 lies on the frame's left side and row 0 on its top side, lit
+  // whatever the picture holds.
+  if (again && x > 0 && rows > 1) {
+    SetColor(0);
+    Line(at, 1, at, rows - 1);
+    SetColor(1);
+  }
+  for (int y = 0; y < rows; ++y)
+    if (grays[y] >= 128) PutPixel(at, y, 1);
+}

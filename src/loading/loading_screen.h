@@ -24,3 +24,6 @@ bool EscPressedWhileLoading();
 // of the same picture): its dots are cleared first and the frame's dot on
 // it put back, so it shows this pass alone.
 void DrawPreviewRow(int32_t y, const uint8_t* grays, uint32_t count, bool again);
+// Column x of the live preview from its grays, top first: the same for a
+// picture turned a quarter on its way into the store.
+void DrawPreviewColumn(int32_t x, const uint8_t* grays, uint32_t count, bool again);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "loading/decode_bounds.h"
+#include "loading/exif_orientation.h"
 #include "loading/format_libraries.h"
 #include "loading/format_readers.h"
 #include "loading/gif_reader.h"
@@ -37,7 +39,8 @@ bool KnownBmpHeaderSize(uint32_t size) {
   return false;
 }
 
-// Row 9 of the facts: the format and kind, and the reduction.
+// Row 9 of the facts: the format and kind, the reduction, and whether the
+// picture was turned upright.
 void WriteFormatLine() {
   WriteText(' ');
   WriteText(OtherPicture.Kind);
@@ -46,6 +49,7 @@ void WriteFormatLine() {
     WriteText(std::to_string(OtherPicture.Factor));
     WriteText(" to fit");
   }
+  if (OtherPicture.Orientation != OrientationNormal) WriteText(", turned upright");
   WriteLine();
 }
 
@@ -108,12 +112,22 @@ uint32_t ReduceFactorToFit(uint32_t width, uint32_t height, uint32_t pages) {
   return 0;
 }
 
+bool HeldUpright(uint32_t width, uint32_t height, uint8_t orientation, uint32_t pages) {
+  return OrientationTransposes(orientation) ? HeldWhole(height, width, pages) : HeldWhole(width, height, pages);
+}
+
+uint32_t UprightFactorToFit(uint32_t width, uint32_t height, uint8_t orientation, uint32_t pages) {
+  return OrientationTransposes(orientation) ? ReduceFactorToFit(height, width, pages)
+                                            : ReduceFactorToFit(width, height, pages);
+}
+
 void ResetPictureReaders() {
   ResetPngReader();
   ResetJpegReader();
   ResetWebpReader();
   ResetBmpReader();
   ResetGrayRows();
+  ResetDecodeBounds();
   OtherPicture = OtherPictureState{};
 }
 
@@ -131,19 +145,23 @@ void RefuseAbsurdSize(uint64_t width, uint64_t height) {
 uint32_t PagesForPicture() { return PagesObtainable(PoolFreeBytes()); }
 
 void BeginOtherPicture(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sinkFactor, uint16_t colorCount) {
-  View.PicWidth = static_cast<int32_t>(ReducedSide(sourceWidth, sinkFactor));
-  View.PicHeight = static_cast<int32_t>(ReducedSide(sourceHeight, sinkFactor));
+  const uint8_t orientation = OtherPicture.Orientation;
+  const bool transposes = OrientationTransposes(orientation);
+  const uint32_t width = ReducedSide(sourceWidth, sinkFactor), height = ReducedSide(sourceHeight, sinkFactor);
+  View.PicWidth = static_cast<int32_t>(transposes ? height : width);
+  View.PicHeight = static_cast<int32_t>(transposes ? width : height);
   View.ColorCount = colorCount;
 
   // The facts, as the GIF reader writes them, with the format on row 9:
-  // the size is the one the file declares, before any reduction.
+  // the size is the one the file declares, before any reduction, of the
+  // picture upright.
   CursorTo(1, 7);
   WriteText(Shell.FileName);
   WriteLine();
   WriteText(' ');
-  WriteNumber(static_cast<int32_t>(OtherPicture.FileWidth));
+  WriteNumber(static_cast<int32_t>(transposes ? OtherPicture.FileHeight : OtherPicture.FileWidth));
   WriteText("x");
-  WriteNumber(static_cast<int32_t>(OtherPicture.FileHeight));
+  WriteNumber(static_cast<int32_t>(transposes ? OtherPicture.FileWidth : OtherPicture.FileHeight));
   WriteText("  ");
   WriteNumber(View.ColorCount);
   WriteText(" colors");
@@ -156,11 +174,13 @@ void BeginOtherPicture(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sin
 
   SizeStoreForWholePicture();
   ShowLoadingScreen();
-  StartGrayRows(sourceWidth, sourceHeight, sinkFactor);
+  StartGrayRows(sourceWidth, sourceHeight, sinkFactor, orientation);
+  StartLookingAtKeys();
 }
 
 void LoadOtherPicture(PictureFormat format) {
   OtherPicture = OtherPictureState{};
+  ResetDecodeBounds();
   OtherPicture.Format = format;
   OtherPicture.FileBytes = DosFileSize(Reader.File);
   // Every reader starts at the file's first byte.
@@ -177,16 +197,4 @@ void LoadOtherPicture(PictureFormat format) {
     case PictureFormat::Bmp: LoadBmpPicture(); break;
     case PictureFormat::Unknown: StopNotGif87a();
   }
-}
-
-uint32_t CopyFileBytes(uint8_t* to, uint32_t count) {
-  uint32_t done = 0;
-  while (done < count) {
-    const uint8_t* at = nullptr;
-    const uint32_t n = TakeFileRun(at, count - done);
-    if (n == 0) break;
-    std::memcpy(to + done, at, n);
-    done += n;
-  }
-  return done;
 }

@@ -1,9 +1,11 @@
 // The PNG reader: libpng reads the file through a read function that takes
-// its bytes from the GIF reader's 32 KB buffer; every colour type and bit
-// depth comes out as 8-bit gray, palette indices or RGB (16-bit samples by
-// scaled to 0..255, rounded; alpha and tRNS dropped), each row turned into grays for
-// the row sink. An interlaced file is read pass by pass, its pixels placed
-// where they belong.
+// its bytes from the GIF reader's 32 KB buffer, counting the bytes of the
+// chunks besides the picture data and keeping an eXIf chunk's for its
+// orientation as they pass; every colour type and bit depth comes out as
+// 8-bit gray, palette indices or RGB (16-bit samples scaled to 0..255,
+// rounded; alpha and tRNS dropped), each row turned into grays for the row
+// sink, which turns the picture upright. An interlaced file is read pass by
+// pass, its pixels placed where they belong.
 //
 //   offset  size  field
 //   0       8     signature 89 50 4E 47 0D 0A 1A 0A
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "loading/decode_bounds.h"
+#include "loading/exif_orientation.h"
 #include "loading/format_readers.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
@@ -30,6 +34,15 @@ namespace {
 // larger one is an error of the file, not a reason to allocate what its
 // length says.
 constexpr png_alloc_size_t ChunkMemoryLimit = png_alloc_size_t{8} << 20;
+// Note: an eXIf chunk is kept up to the 65,533 bytes a JPEG's Exif segment
+// can have, so the orientation is read alike in both; an orientation that
+// lies past them in a longer chunk is not seen.
+constexpr size_t ExifKeptBytes = 65533;
+constexpr png_uint_32 ChunkIDAT = 0x49444154;  // "IDAT"
+constexpr png_uint_32 ChunkeXIf = 0x65584966;  // "eXIf"
+
+// The first eXIf chunk, as its bytes go past libpng (which skips it).
+enum class ExifChunk : uint8_t { NotSeen, Reading, CrcRead, Done };
 
 struct PngReaderState {
   png_structp png = nullptr;
@@ -40,6 +53,8 @@ struct PngReaderState {
   uint8_t paletteGray[256]{};        // palette index to gray; 0 past the palette
   uint32_t channels = 1;             // bytes a pixel after the transformations
   bool palette = false;
+  ExifChunk exifChunk = ExifChunk::NotSeen;
+  std::vector<uint8_t> exif;         // the first eXIf chunk's data, at most ExifKeptBytes
 };
 
 PngReaderState Png;
@@ -50,6 +65,7 @@ void ClosePng() {
   Png.info = nullptr;
   Png.row = {};
   Png.gray = {};
+  Png.exif = {};
 }
 
 [[noreturn]] void PngLongJump(png_structp png, png_const_charp message) {
@@ -57,14 +73,46 @@ void ClosePng() {
   png_longjmp(png, 1);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+// Note: libpng warns of an ancillary chunk whose checksum is wrong and
+// drops it; an eXIf chunk so dropped gives no orientation either.
+void PngWarning(png_structp png, png_const_charp) {
+  if (Png.exifChunk == ExifChunk::CrcRead && png_get_io_chunk_type(png) == ChunkeXIf) Png.exif.clear();
+}
+
+// What passes through the read function, by where libpng stands in the
+// file: the bytes of every chunk but the picture data counted against
+// SkippedBytesLimit, the first eXIf chunk's data kept.
+void WatchChunks(png_structp png, const uint8_t* bytes, uint32_t count) {
+  const png_uint_32 state = png_get_io_state(png);
+  if ((state & PNG_IO_SIGNATURE) != 0) return;
+  const png_uint_32 chunk = png_get_io_chunk_type(png);
+  const bool header = (state & PNG_IO_CHUNK_HDR) != 0, data = (state & PNG_IO_CHUNK_DATA) != 0;
+  if (header) {
+    if (Png.exifChunk == ExifChunk::CrcRead) Png.exifChunk = ExifChunk::Done;
+  } else if (chunk == ChunkeXIf && Png.exifChunk != ExifChunk::Done) {
+    if (data && Png.exifChunk == ExifChunk::NotSeen) Png.exifChunk = ExifChunk::Reading;
+    if (data && Png.exifChunk == ExifChunk::Reading) {
+      const size_t kept = std::min<size_t>(count, ExifKeptBytes - std::min(ExifKeptBytes, Png.exif.size()));
+      Png.exif.insert(Png.exif.end(), bytes, bytes + kept);
+    }
+    if ((state & PNG_IO_CHUNK_CRC) != 0 && Png.exifChunk == ExifChunk::Reading) Png.exifChunk = ExifChunk::CrcRead;
+  }
+  // Note: libpng reads a chunk it skips (it checks its checksum), so the
+  // chunks besides the picture data, and the headers of all, may have
+  // 256 MB in all; more make the file broken.
+  const bool pictureData = chunk == ChunkIDAT && !header;
+  if (!pictureData && !CountSkippedBytes(count)) png_error(png, "more than 256 MB of chunks besides the picture data");
+}
 
 void PngRead(png_structp png, png_bytep data, size_t length) {
   size_t done = 0;
   while (done < length) {
     const uint32_t want = static_cast<uint32_t>(std::min<size_t>(length - done, FileBufferSize));
     const uint32_t n = CopyFileBytes(data + done, want);
+    // ESC, looked for while libpng reads: decoding ends with what is stored.
+    if (LoadStopped()) png_error(png, "stopped");
     if (n == 0) png_error(png, "the file ends early");
+    WatchChunks(png, data + done, n);
     done += n;
   }
 }
@@ -151,6 +199,7 @@ void ReadPasses(uint32_t width, uint32_t height) {
 void ResetPngReader() {
   ClosePng();
   Png.error.clear();
+  Png.exifChunk = ExifChunk::NotSeen;
 }
 
 bool PngReaderIdle() { return Png.png == nullptr; }
@@ -164,6 +213,8 @@ void LoadPngPicture() {
   }
 
   Png.error.clear();
+  Png.exifChunk = ExifChunk::NotSeen;
+  Png.exif.clear();
   Png.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngLongJump, PngWarning);
   if (Png.png != nullptr) Png.info = png_create_info_struct(Png.png);
   if (Png.info == nullptr) {
@@ -186,6 +237,10 @@ void LoadPngPicture() {
   const uint32_t width = png_get_image_width(Png.png, Png.info);
   const uint32_t height = png_get_image_height(Png.png, Png.info);
   const bool interlaced = png_get_interlace_type(Png.png, Png.info) != PNG_INTERLACE_NONE;
+  // Note: an eXIf chunk after the first IDAT comes too late to turn the
+  // picture, which is sized before its rows are read; writers put it before.
+  OtherPicture.Orientation = ExifOrientation(Png.exif.data(), static_cast<uint32_t>(Png.exif.size()));
+  Png.exif = {};
   uint16_t colours = 256;
   if (Png.palette) {
     png_colorp palette = nullptr;
@@ -208,7 +263,7 @@ void LoadPngPicture() {
   OtherPicture.Kind = interlaced ? "PNG interlaced" : "PNG";
   OtherPicture.FileWidth = width;
   OtherPicture.FileHeight = height;
-  uint32_t factor = ReduceFactorToFit(width, height, PagesForPicture());
+  uint32_t factor = UprightFactorToFit(width, height, OtherPicture.Orientation, PagesForPicture());
   if (factor == 0) factor = 1;  // nothing fits: the store's own rule
   OtherPicture.Factor = factor;
   try {
