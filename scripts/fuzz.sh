@@ -2,11 +2,14 @@
 # Builds the loading fuzzers with clang in build-fuzz and runs them for
 # SECONDS in all (default 120), one after the other: the GIF reader
 # (load_fuzzer) for two fifths of the time, the readers of PNG, JPEG, WebP
-# and BMP (--all-formats) for the rest, in equal parts:
+# and BMP (--all-formats) and the EXIF orientation parser for the rest, in
+# equal parts:
 #   scripts/fuzz.sh [SECONDS]
 # Seeds: the sample pictures and the test corpus for GIF; for the others a
-# file of every kind made by make-format-pictures, and the test pictures
-# Debian's packages ship (libpng's pngtest.png). The corpora grow in
+# file of every kind made by make-format-pictures (the phone-style files of
+# every orientation among them, and the phones' EXIF blocks for the EXIF
+# parser), and the test pictures Debian's packages ship (libpng's
+# pngtest.png). The corpora grow in
 # build-fuzz/fuzz-work, never in the repo. Every crash, timeout or
 # out-of-memory input is copied into fuzz/regressions/ and the script then
 # exits non-zero. FUZZ_JOBS sets the number of fuzzing processes (default:
@@ -19,7 +22,7 @@ need_packages cmake ninja-build clang libclang-rt-14-dev pkg-config libpng-dev l
 seconds="${1:-120}"
 jobs="${FUZZ_JOBS:-$(build_jobs)}"
 [ "$jobs" -gt 8 ] && jobs=8
-targets=(load_fuzzer png_fuzzer jpeg_fuzzer webp_fuzzer bmp_fuzzer)
+targets=(load_fuzzer png_fuzzer jpeg_fuzzer webp_fuzzer bmp_fuzzer exif_fuzzer)
 
 configure fuzz
 build fuzz "${targets[@]}" make-format-pictures
@@ -45,6 +48,7 @@ seed_png=("$made"/*.png /usr/share/doc/libpng-dev/examples/*.png /usr/share/doc/
 seed_jpeg=("$made"/*.jpg)
 seed_webp=("$made"/*.webp)
 seed_bmp=("$made"/*.bmp)
+seed_exif=("$made"/*.tiff)
 seed() {
   local target=$1
   shift
@@ -56,7 +60,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=1:symbolize=
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
 gif_seconds=$((seconds * 2 / 5))
 [ "$gif_seconds" -lt 1 ] && gif_seconds=1
-other_seconds=$(((seconds - gif_seconds) / 4))
+other_seconds=$(((seconds - gif_seconds) / (${#targets[@]} - 1)))
 [ "$other_seconds" -lt 1 ] && other_seconds=1
 status=0
 for target in "${targets[@]}"; do
@@ -66,6 +70,7 @@ for target in "${targets[@]}"; do
     jpeg_fuzzer) n=$(seed "$target" "${seed_jpeg[@]}"); t=$other_seconds ;;
     webp_fuzzer) n=$(seed "$target" "${seed_webp[@]}"); t=$other_seconds ;;
     bmp_fuzzer) n=$(seed "$target" "${seed_bmp[@]}"); t=$other_seconds ;;
+    exif_fuzzer) n=$(seed "$target" "${seed_exif[@]}"); t=$other_seconds ;;
   esac
   echo "== $target for $t s with $jobs processes, seeds: $n"
   target_status=0

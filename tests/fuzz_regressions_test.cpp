@@ -1,6 +1,7 @@
 // Replays every input the loading fuzzers have kept in fuzz/regressions/
 // through the same loading path: each must come to a defined end (loaded, or
-// stopped by the viewer's own message) with the store consistent.
+// stopped by the viewer's own message) with the store consistent; and each
+// through the EXIF orientation parser, which must give 1 to 8.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "../fuzz/load_harness.h"
+#include "loading/exif_orientation.h"
 #include "test_support.h"
 
 namespace {
@@ -40,6 +42,9 @@ TEST_F(FuzzRegressions, EveryKeptInputEndsInADefinedAnswer) {
   for (const std::filesystem::path& input : RegressionInputs()) {
     SCOPED_TRACE(input.filename().string());
     const std::string bytes = ReadFileBytes(input.string());
+    const std::vector<uint8_t> block(bytes.begin(), bytes.end());
+    const uint8_t orientation = ExifOrientation(block.data(), static_cast<uint32_t>(block.size()));
+    EXPECT_TRUE(orientation >= 1 && orientation <= 8) << "have orientation " << int{orientation};
     ASSERT_TRUE(WriteLoadFile(harness, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     // Each input as the GIF reader takes it, and with --all-formats, where
     // the readers of the other formats take theirs.
