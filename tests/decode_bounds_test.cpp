@@ -44,9 +44,10 @@ TEST(DecodeBoundsRulesTest, TheBoundsGrowWithTheFile) {
       {0, 64 * MB, uint64_t{1} << 25},
       {298, 64 * MB, uint64_t{1} << 25},
       {MB, 64 * MB, uint64_t{1} << 25},          // 64 x 1 MB: the floor itself
-      {2 * MB, 128 * MB, 64 * MB},               // 32 blocks a byte past 1 MB
-      {8 * MB, 512 * MB, 256 * MB},              // the memory at its cap
-      {100 * MB, 512 * MB, 3200 * MB},
+      {2 * MB, 128 * MB, 32 * MB},               // 16 blocks a byte: the floor itself
+      {3 * MB, 192 * MB, 48 * MB},
+      {8 * MB, 512 * MB, 128 * MB},              // the memory at its cap
+      {100 * MB, 512 * MB, 1600 * MB},
       {UINT64_MAX, 512 * MB, UINT64_MAX},        // no sum wraps
   };
   for (const Case& c : cases) {

@@ -22,8 +22,8 @@ uint64_t DecoderMemoryBudget(uint64_t fileBytes) {
 }
 
 uint64_t DecodeWorkLimit(uint64_t fileBytes) {
-  // Note: a file's size is at most 2^63 bytes, so 32 times it could wrap;
-  // past 2^58 bytes the limit stays at its largest.
+  // Note: 16 times a file's size could wrap; past 2^60 bytes the limit
+  // stays at its largest.
   const uint64_t proportional =
       fileBytes > (UINT64_MAX / DecodeWorkPerFileByte) ? UINT64_MAX : fileBytes * DecodeWorkPerFileByte;
   return std::max(DecodeWorkFloor, proportional);

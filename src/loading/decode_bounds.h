@@ -24,9 +24,14 @@ uint64_t DecoderMemoryBudget(uint64_t fileBytes);
 
 // The blocks a progressive JPEG may have decoded in all (each scan's blocks
 // as it is read, every block again for each pass shown): the larger of 2^25
-// and 32 for each byte of the file. Pure.
+// and 16 for each byte of the file. Pure.
+// Note: the memory budget keeps a progressive picture's blocks at no more
+// than the larger of 2^19 and half the file's bytes, and a scan and its pass
+// cost two blocks each, so every picture it lets in may have 16 scans
+// decoded whole (the usual progression has 10), and a file of a few
+// megabytes that asks for more is stopped in a second or two.
 constexpr uint64_t DecodeWorkFloor = uint64_t{1} << 25;
-constexpr uint64_t DecodeWorkPerFileByte = 32;
+constexpr uint64_t DecodeWorkPerFileByte = 16;
 uint64_t DecodeWorkLimit(uint64_t fileBytes);
 
 struct DecodeBoundsState {
