@@ -2,10 +2,10 @@
 // phone-style JPEGs, PNGs and WebPs with each of the 8 orientations are
 // stored as the same file without its orientation, turned by the tests' own
 // model (format_models.h); the store's size rules take the upright sides;
-// the preview grows where the rows belong and ESC keeps what arrived there;
-// the facts give the upright size and say the picture was turned; files
-// without an orientation, or with 1 or a value no orientation has, are held
-// exactly as before.
+// the preview grows where the rows belong, and ESC or a file cut short
+// keeps what arrived there; the facts give the upright size and say the
+// picture was turned; files without an orientation, or with 1 or a value
+// no orientation has, are held exactly as before.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -196,31 +196,49 @@ TEST_F(UprightPictureTest, PreviewShowsEveryPassWhereItBelongs) {
   }
 }
 
-// ESC partway: the rows decoded so far are in the store where they belong
-// (for a quarter turn, columns at one side), the rest black; the preview
-// shows exactly them, and RowsHeld is the upright picture's.
-TEST_F(UprightPictureTest, EscKeepsWhatArrivedWhereItBelongs) {
+// The rows of whole (as stored) that came, turned: the one count of the
+// file's first rows for which the store is them, where they belong, and
+// black elsewhere; -1 for none.
+int RowsThatCame(const GrayPicture& whole, const GrayPicture& held, int orientation) {
+  for (uint32_t rows = 1; rows < whole.height; ++rows) {
+    GrayPicture part = whole;
+    for (size_t i = size_t{rows} * whole.width; i < part.grays.size(); ++i) part.grays[i] = 0;
+    if (Upright(part, orientation) == held) return int(rows);
+  }
+  return -1;
+}
+
+// ESC partway, or a file cut short: the rows decoded so far are in the
+// store where they belong (for a quarter turn, columns at one side), the
+// rest black; the preview shows exactly them, and RowsHeld is the upright
+// picture's.
+TEST_F(UprightPictureTest, EscOrAFileCutShortKeepsWhatArrivedWhereItBelongs) {
   const SourcePicture source = MakeSourcePicture(200, 120, 27);
-  const std::string plain = EncodeJpeg(source, JpegKind{});
   GrayPicture whole;
   std::string error;
-  ASSERT_TRUE(ModelJpeg(plain, 1, whole, error)) << error;
+  ASSERT_TRUE(ModelJpeg(EncodeJpeg(source, JpegKind{}), 1, whole, error)) << error;
   for (int o = 1; o <= 8; ++o) {
-    SCOPED_TRACE("orientation " + std::to_string(o));
+    SCOPED_TRACE("ESC, orientation " + std::to_string(o));
     escAtLook_ = 40;
     ASSERT_EQ(Load(EncodeJpeg(source, PhoneJpeg(false, o))), "") << lastNote_;
     EXPECT_TRUE(GrayRows.Stopped);
     EXPECT_EQ(beeps_, 1) << "ESC sounds the bell";
     EXPECT_GE(View.RowsHeld, View.PicHeight) << "the upright picture's rows are held";
-    // The file's rows that came: the one count for which the store is the
-    // picture there and black elsewhere.
-    const GrayPicture held = Held();
-    int came = -1;
-    for (uint32_t rows = 1; rows < whole.height && came < 0; ++rows) {
-      GrayPicture part = whole;
-      for (size_t i = size_t{rows} * whole.width; i < part.grays.size(); ++i) part.grays[i] = 0;
-      if (Upright(part, o) == held) came = int(rows);
-    }
+    const int came = RowsThatCame(whole, Held(), o);
+    EXPECT_GT(came, 0) << "the store is not the picture's first rows, turned";
+    EXPECT_LT(came, 120);
+    EXPECT_EQ(PreviewPixelsNotTheStores(), 0);
+  }
+  escAtLook_ = 0;
+  // A PNG's rows come whole until the file ends.
+  const std::string plain = EncodePng(source, PngKind{});
+  ASSERT_TRUE(ModelPng(plain, whole, error)) << error;
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE("cut short, orientation " + std::to_string(o));
+    const std::string png = EncodePng(source, PngKind{2, 8, false, false, o});
+    ASSERT_EQ(Load(png.substr(0, png.size() * 3 / 5)), "") << lastNote_;
+    EXPECT_GE(View.RowsHeld, View.PicHeight);
+    const int came = RowsThatCame(whole, Held(), o);
     EXPECT_GT(came, 0) << "the store is not the picture's first rows, turned";
     EXPECT_LT(came, 120);
     EXPECT_EQ(PreviewPixelsNotTheStores(), 0);

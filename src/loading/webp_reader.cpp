@@ -282,6 +282,7 @@ void LoadWebpPicture() {
   } else {
     AddFeed(0, fileEnd);
   }
+
   // The image's size and kind from the start of its chunk.
   uint8_t bytes[64] = {};
   SeekFile(image.offset);
