@@ -15,16 +15,16 @@
 
 #include "median_reporter.h"
 #include "picker/file_picker.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/dos_files.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
-#include "quiet_backend.h"
+#include "quiet_screen.h"
 #include "shell/main_loop.h"
 
-// The benchmark's own backend: the picker waits for a key once its first
+// The benchmark's own screen: the picker waits for a key once its first
 // screen is drawn and gets ESC. Nothing sounds.
-const bool QuietInUse = UseQuietBackend(KeyEsc);
+const bool QuietInUse = UseQuietScreen(KeyEsc);
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "median_reporter.h"
 #include "photo_gif.h"
 #include "gif87a_writer.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
-#include "quiet_backend.h"
+#include "quiet_screen.h"
 
-// The benchmark's own backend: nothing is typed and nothing sounds. Loading
+// The benchmark's own screen: nothing is typed and nothing sounds. Loading
 // never waits for a key; should it ever, ESC lets it go on.
-const bool QuietInUse = UseQuietBackend(KeyEsc);
+const bool QuietInUse = UseQuietScreen(KeyEsc);
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "median_reporter.h"
 #include "page_floor.h"
 #include "loading/picture_store.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
-#include "quiet_backend.h"
+#include "quiet_screen.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/band_renderer.h"
@@ -31,9 +31,9 @@
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
 
-// The benchmark's own backend: nothing is typed and nothing sounds. A redraw
+// The benchmark's own screen: nothing is typed and nothing sounds. A redraw
 // never waits for a key; should it ever, ESC lets it go on.
-const bool QuietInUse = UseQuietBackend(KeyEsc);
+const bool QuietInUse = UseQuietScreen(KeyEsc);
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include "host/screen_frame.h"
 #include "host/shown_screen.h"
 #include "median_reporter.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/graphics_surface.h"
 #include "platform/keyboard.h"
-#include "quiet_backend.h"
+#include "quiet_screen.h"
 #include "platform/text_console.h"
 
-// The benchmark's own backend: the system never runs here; should it wait
+// The benchmark's own screen: the system never runs here; should it wait
 // for a key, ESC lets it go on.
-const bool QuietInUse = UseQuietBackend(27);
+const bool QuietInUse = UseQuietScreen(27);
 
 namespace {
 

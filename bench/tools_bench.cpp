@@ -20,9 +20,9 @@
 #include "median_reporter.h"
 #include "page_floor.h"
 #include "loading/picture_store.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/keyboard.h"
-#include "quiet_backend.h"
+#include "quiet_screen.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "render/band_renderer.h"
@@ -35,10 +35,10 @@
 #include "tools/reduce_mirror.h"
 #include "tools/scrolling.h"
 
-// The benchmark's own backend: the histogram waits for a key to bring the
+// The benchmark's own screen: the histogram waits for a key to bring the
 // picture back, and gets a space at once; reduce and mirror look for keys
 // and find none. Nothing sounds.
-const bool QuietInUse = UseQuietBackend(' ');
+const bool QuietInUse = UseQuietScreen(' ');
 
 namespace {
 

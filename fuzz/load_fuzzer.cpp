@@ -1,7 +1,7 @@
 // The loading fuzzers: every input is taken as a picture file and run through
 // LoadGifPicture on the in-memory screen, from power-on state each time. A
 // fatal stop is a good answer; a crash, a sanitizer report, a hang, a key wait
-// or a broken store is a finding. Its backend is its own: no keys, no bell.
+// or a broken store is a finding. Its screen is its own: no keys, no bell.
 // Built once a reader: DUOSCOPE_FUZZ_FORMAT names the format (a
 // PictureFormat; 0 is GIF, without --all-formats), and an input whose first
 // bytes name another format is passed over, so each target stays on its
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "load_harness.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 
 #ifndef DUOSCOPE_FUZZ_FORMAT
 #define DUOSCOPE_FUZZ_FORMAT 0
@@ -38,14 +38,14 @@ void Text(int, int, std::string_view) {}
 void Report(const std::string&) {}
 std::string Library() { return {}; }
 
-constexpr Backend FuzzBackend = {"fuzz", Suits, Open, WaitForKey, Nothing, Nothing, Text, Report, Nothing, Library};
+constexpr Screen FuzzScreen = {"fuzz", Suits, Open, WaitForKey, Nothing, Nothing, Text, Report, Nothing, Library};
 
 }  // namespace
 
 constexpr PictureFormat FuzzedFormat = static_cast<PictureFormat>(DUOSCOPE_FUZZ_FORMAT);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  UseBackend(&FuzzBackend);
+  UseScreen(&FuzzScreen);
   Harness.allFormats = FuzzedFormat != PictureFormat::Unknown;
   if (!OpenLoadFolder(Harness)) Finding("cannot make a scratch folder in $TMPDIR or /tmp");
   std::atexit(RemoveFolder);

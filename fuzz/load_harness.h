@@ -2,7 +2,7 @@
 // loop runs it after the picker: every subsystem back to power-on, the bytes in
 // a file of a scratch folder, FileName and ShortName set as the picker sets
 // them (the host's --all-formats as the caller says), then LoadGifPicture. Shared by the fuzzer, the regression replay test
-// and the loading benchmark; the backend is the including program's own.
+// and the loading benchmark; the screen is the including program's own.
 #pragma once
 
 #include <fcntl.h>
@@ -97,7 +97,7 @@ inline void ResetForLoad(const LoadHarnessState& harness) {
   Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
   Shell.FileName = harness.fileName;
   Shell.ShortName = LoadShortName;
-  Host.allFormats = harness.allFormats;
+  Switches.allFormats = harness.allFormats;
 }
 
 // Whether FileName, as ResetForLoad sets it, names the written file. Checked

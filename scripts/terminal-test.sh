@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The terminal backend in real terminals: `duoscope` without a display inside
+# The terminal screen in real terminals: `duoscope` without a display inside
 # terminals under a virtual X display, driven with xdotool and looked at with
 # ImageMagick:
 #   - xterm as a VT340 (sixel) at 100 x 36 cells of its default font, at

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
@@ -266,7 +266,7 @@ uint8_t OtherMode(uint8_t mode) { return static_cast<uint8_t>((mode + 5) % 9); }
 void SetUpCase(const RenderCase& c, uint8_t mode, RenderPath path) {
   ResetAllState();
   ASSERT_TRUE(ChooseRenderPath(path));
-  ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
+  ResetHeadlessScreen({}, TestOutputDir(), /*echo=*/false, /*trace=*/false);
   InitGraph();
   FillPicture(c.picWidth, c.picHeight, c.lightColumn);
   if (c.rowsHeld >= 0) View.RowsHeld = c.rowsHeld;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "screens/headless/headless_runner.h"
 #include "host/command_line.h"
 #include "host/screen_title.h"
@@ -73,7 +73,7 @@ class StartPathTest : public ViewerTest {
   HeadlessResult Run(const std::string& path, const std::string& script, std::string& message) {
     const Script steps = ScriptSteps(script);
     ResetAllState();
-    ResetHeadlessBackend(steps, out.path, false, false);
+    ResetHeadlessScreen(steps, out.path, false, false);
     HeadlessResult result;
     HostOptions options;
     options.hasPath = true;

@@ -25,11 +25,11 @@ namespace {
 
 
 // A whole text screen: what the test expects, cell by cell.
-struct Screen {
+struct PickerView {
   uint8_t chars[TextRows][TextColumns];
   uint8_t attrs[TextRows][TextColumns];
 
-  Screen() {
+  PickerView() {
     for (int r = 0; r < TextRows; ++r)
       for (int c = 0; c < TextColumns; ++c) {
         chars[r][c] = ' ';
@@ -55,9 +55,9 @@ std::string Padded(const std::string& s, size_t width) {
 // The picker's screen worked out from its layout: title bar, borders and the
 // cells of grid column c, row r showing cells[c][r - 1]; highlight at
 // (highlightColumn, highlightRow), both from 1.
-Screen PickerScreen(const std::string& dir, const std::vector<std::vector<std::string>>& cells,
+PickerView PickerScreen(const std::string& dir, const std::vector<std::vector<std::string>>& cells,
                     int highlightColumn, int highlightRow) {
-  Screen s;
+  PickerView s;
   s.Put(13, 4, " " + Padded(dir, 46) + "F10:Drive ", 120);
   std::string top(1, char(218)), bottom(1, char(192));
   for (int c = 0; c < 4; ++c) {
@@ -80,7 +80,7 @@ Screen PickerScreen(const std::string& dir, const std::vector<std::vector<std::s
 }
 
 // Empty when the console holds the screen, else the first difference.
-std::string CompareScreen(const Screen& want) {
+std::string CompareScreen(const PickerView& want) {
   int differing = 0;
   std::string first;
   for (int r = 0; r < TextRows; ++r)
@@ -150,7 +150,7 @@ TEST_F(FilePickerTest, ScreenShowsFoldersFirstThenFilesInLowerCase) {
 
   PickUntilKeysRunOut();
 
-  const Screen want = PickerScreen(
+  const PickerView want = PickerScreen(
       startDir_, {{"..", "SUB", "a.gif", "alongp~1.gif", "b.gif", "cat.gif"}}, 1, 1);
   EXPECT_EQ(CompareScreen(want), "");
   EXPECT_EQ(Picker.Count, 6);
@@ -167,7 +167,7 @@ TEST_F(FilePickerTest, LongFolderPathIsCutOnTheScreenOnly) {
   PickUntilKeysRunOut();
 
   EXPECT_EQ(Picker.Dir, dir) << "the path in memory is whole";
-  const Screen want = PickerScreen(dir, {{".."}}, 1, 1);
+  const PickerView want = PickerScreen(dir, {{".."}}, 1, 1);
   EXPECT_EQ(CompareScreen(want), "") << "nothing past column 59 but the hint, row 5 unharmed";
 }
 
@@ -182,7 +182,7 @@ TEST_F(FilePickerTest, EscLeavesWithAnEmptyNameAndAClearScreen) {
   EXPECT_EQ(PickFile("*.gif"), "");
   EXPECT_EQ(Shell.FileName, "");
   EXPECT_EQ(CurrentDosDir(), startDir_) << "the start folder is current again";
-  EXPECT_EQ(CompareScreen(Screen{}), "");
+  EXPECT_EQ(CompareScreen(PickerView{}), "");
 }
 
 TEST_F(FilePickerTest, ChosenFileGivesListedFolderBackslashAndName) {
@@ -509,7 +509,7 @@ TEST_F(FilePickerTest, PatternNamingOneFileIsChosenWithoutAListing) {
   EXPECT_EQ(Shell.ShortName, "cat.gif");
   EXPECT_EQ(Picker.Count, 0);
   EXPECT_EQ(CurrentDosDir(), startDir_);
-  EXPECT_EQ(CompareScreen(Screen{}), "");
+  EXPECT_EQ(CompareScreen(PickerView{}), "");
 }
 
 TEST_F(FilePickerTest, FolderThatCannotBeEnteredIsListedAgain) {

@@ -8,7 +8,7 @@
 
 #include "loading/format_readers.h"
 #include "loading/picture_store.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/dos_files.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
@@ -42,7 +42,7 @@ void NoReport(const std::string&) {}
 void Nothing() {}
 std::string NoLibrary() { return {}; }
 
-constexpr Backend EscTypingBackend = {"esc typing", Yes,    Opened,   NoWait,  CountLook,
+constexpr Screen EscTypingScreen = {"esc typing", Yes,    Opened,   NoWait,  CountLook,
                                       CountBeep,    NoText, NoReport, Nothing, NoLibrary};
 
 }  // namespace
@@ -85,7 +85,7 @@ void FormatReaderTest::SetUp() {
   ViewerTest::SetUp();
   ResetDosFiles(folder_.path);
   DosGetCurrentDir('C', dosDir_);
-  Host.allFormats = true;
+  Switches.allFormats = true;
 }
 
 void FormatReaderTest::TearDown() { ResetAllState(); }
@@ -98,10 +98,10 @@ std::string FormatReaderTest::Load(const std::string& bytes, const std::string& 
 std::string FormatReaderTest::LoadWritten(const std::string& name) {
   ViewerTest::SetUp();
   Typing = EscTyping{escAtLook_};
-  UseBackend(&EscTypingBackend);
+  UseScreen(&EscTypingScreen);
   ResetDosFiles(folder_.path);
   ResetPool(budget_);
-  Host.allFormats = allFormats_;
+  Switches.allFormats = allFormats_;
   Shell.FileName = dosDir_ + "\\" + name;
   Shell.ShortName = "pic";
   struct Counted {

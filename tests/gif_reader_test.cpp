@@ -15,7 +15,7 @@
 #include "loading/lzw_decoder.h"
 #include "loading/picture_store.h"
 #include "platform/dos_files.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/memory_pool.h"
 #include "platform/text_console.h"
 #include "render/tone_curve.h"

@@ -17,7 +17,7 @@
 
 #include "picture_diff.h"
 #include "platform/font8x8.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -540,7 +540,7 @@ TEST_F(GraphicsSurfaceTest, TextPaintsOnlyGlyphPixels) {
 }
 
 TEST_F(GraphicsSurfaceTest, TextIsTracedOncePerCallAsGiven) {
-  ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, /*trace=*/true);
+  ResetHeadlessScreen({}, TestOutputDir(), /*echo=*/false, /*trace=*/true);
   OutTextXY(715, 342, "AB");
   OutTextXY(-3, 9, "");
   EXPECT_EQ(Headless.transcript, "text 715 342 AB\ntext -3 9 \n");

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "screens/headless/headless_runner.h"
 #include "screens/headless/snapshot.h"
 #include "platform/keyboard.h"
@@ -136,11 +136,11 @@ TEST(ParseScriptTest, ErrorsAreOneLineNamingTheLineAndStep) {
   }
 }
 
-class HeadlessBackendTest : public ViewerTest {
+class HeadlessScreenTest : public ViewerTest {
  protected:
   void Start(const std::string& script) {
     ResetKeyboard();
-    ResetHeadlessBackend(ScriptSteps(script), out.path, false, false);
+    ResetHeadlessScreen(ScriptSteps(script), out.path, false, false);
   }
 
   // Polls like the band loop until a key waits; -1 when none comes.
@@ -154,7 +154,7 @@ class HeadlessBackendTest : public ViewerTest {
   TempFolder out;
 };
 
-TEST_F(HeadlessBackendTest, DelayedKeyComesAfterItsPolls) {
+TEST_F(HeadlessScreenTest, DelayedKeyComesAfterItsPolls) {
   // The key before the delay is read first; the delayed one waits for
   // exactly N polls that find nothing, then the next poll finds it.
   for (int n : {1, 2, 20, 1000}) {
@@ -165,14 +165,14 @@ TEST_F(HeadlessBackendTest, DelayedKeyComesAfterItsPolls) {
   }
 }
 
-TEST_F(HeadlessBackendTest, ZeroDelayIsTypedAhead) {
+TEST_F(HeadlessScreenTest, ZeroDelayIsTypedAhead) {
   Start("a ~0 b");
   EXPECT_EQ(GetKey(), 'a');
   ASSERT_EQ(Keyboard.queue.size(), 1u) << "the ~0 key is already queued behind the first";
   EXPECT_EQ(Keyboard.queue.front(), 'b');
 }
 
-TEST_F(HeadlessBackendTest, WaitingWhileArmedTypesTheKeyAtOnce) {
+TEST_F(HeadlessScreenTest, WaitingWhileArmedTypesTheKeyAtOnce) {
   Start("a ~1000 b");
   EXPECT_EQ(GetKey(), 'a');
   EXPECT_FALSE(KeyWaiting());
@@ -181,7 +181,7 @@ TEST_F(HeadlessBackendTest, WaitingWhileArmedTypesTheKeyAtOnce) {
   EXPECT_EQ(Headless.transcript, "end of script\n");
 }
 
-TEST_F(HeadlessBackendTest, DelaysChainAndExtendedKeysGiveBothBytes) {
+TEST_F(HeadlessScreenTest, DelaysChainAndExtendedKeysGiveBothBytes) {
   Start("a ~2 b ~3 UP");
   EXPECT_EQ(GetKey(), 'a');
   EXPECT_EQ(PollsUntilKey(), 2);
@@ -192,7 +192,7 @@ TEST_F(HeadlessBackendTest, DelaysChainAndExtendedKeysGiveBothBytes) {
   EXPECT_EQ(GetKey(), 72);
 }
 
-TEST_F(HeadlessBackendTest, StepBetweenKeyAndDelayWaitsForIdle) {
+TEST_F(HeadlessScreenTest, StepBetweenKeyAndDelayWaitsForIdle) {
   // The snapshot stands between "a" and the delay, so nothing is armed
   // until the program waits again; then the snapshot is taken and "b" typed.
   Start("a @state s ~3 b");
@@ -204,12 +204,12 @@ TEST_F(HeadlessBackendTest, StepBetweenKeyAndDelayWaitsForIdle) {
   EXPECT_EQ(Headless.transcript, "snap s\n");
 }
 
-TEST_F(HeadlessBackendTest, DelayReachedWhileWaitingIsTypedAtOnce) {
+TEST_F(HeadlessScreenTest, DelayReachedWhileWaitingIsTypedAtOnce) {
   Start("~5 c");
   EXPECT_EQ(GetKey(), 'c');
 }
 
-TEST_F(HeadlessBackendTest, EndOfScriptAfterTheLastStep) {
+TEST_F(HeadlessScreenTest, EndOfScriptAfterTheLastStep) {
   Start("@snap x");
   EXPECT_THROW(GetKey(), ScriptEnded);
   EXPECT_EQ(Headless.transcript, "snap x\nend of script\n");
@@ -217,11 +217,11 @@ TEST_F(HeadlessBackendTest, EndOfScriptAfterTheLastStep) {
   EXPECT_FALSE(FileExists(out.File("x.pbm"))) << "graphics mode was never on";
 }
 
-TEST_F(HeadlessBackendTest, BellsAndTracedText) {
-  HeadlessBackend.Beep();
-  HeadlessBackend.TextDrawn(8, 16, "off");
+TEST_F(HeadlessScreenTest, BellsAndTracedText) {
+  HeadlessScreen.Beep();
+  HeadlessScreen.TextDrawn(8, 16, "off");
   Headless.trace = true;
-  HeadlessBackend.TextDrawn(256, 204, "Press \"?\" for help...");
+  HeadlessScreen.TextDrawn(256, 204, "Press \"?\" for help...");
   EXPECT_EQ(Headless.transcript, "beep\ntext 256 204 Press \"?\" for help...\n");
 }
 

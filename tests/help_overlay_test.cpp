@@ -15,7 +15,7 @@
 
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -50,7 +50,7 @@ class HelpOverlayTest : public ViewerTest {
   // Shows the box, with both pages written into out while it waits and
   // then a key; the shown page as it was while the box waited.
   std::optional<Picture> ShowWithSnapshot(const TempFolder& out) {
-    ResetHeadlessBackend(ScriptSteps("@pages during x"), out.path, /*echo=*/false, /*trace=*/true);
+    ResetHeadlessScreen(ScriptSteps("@pages during x"), out.path, /*echo=*/false, /*trace=*/true);
     ShowHelp();
     std::string why;
     const std::optional<Picture> during = ReadPbmFile(out.File("during.1.pbm"), &why);

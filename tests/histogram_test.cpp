@@ -15,7 +15,7 @@
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
@@ -302,7 +302,7 @@ TEST_F(HistogramTest, ChartOnTheOtherPageThenThePictureAgain) {
   ScramblePage(1, 12345);
   const Picture picture = CapturePage(1);
   TempFolder out;
-  ResetHeadlessBackend(ScriptSteps("@snap chart x"), out.path, /*echo=*/false, /*trace=*/false);
+  ResetHeadlessScreen(ScriptSteps("@snap chart x"), out.path, /*echo=*/false, /*trace=*/false);
   ShowHistogram();
 
   const std::optional<Picture> shown = ReadPbmFile(out.File("chart.pbm"));

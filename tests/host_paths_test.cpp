@@ -17,7 +17,7 @@
 #include "host/command_line.h"
 #include "platform/dos_files.h"
 #include "platform/host_paths.h"
-#include "platform/host_requests.h"
+#include "platform/exchange.h"
 #include "test_support.h"
 
 namespace {
@@ -197,7 +197,7 @@ TEST_F(DeepFolderTest, HeadlessRunFromTheDeepFolder) {
 // by the DOS path that folder gives it.
 TEST_F(DeepFolderTest, PictureNamedFromTheDeepFolder) {
   EnterDeepFolder();
-  ResetHostRequests();
+  ResetExchange();
   std::string message, dir;
   HostOptions options;
   options.hasPath = true;
@@ -206,8 +206,8 @@ TEST_F(DeepFolderTest, PictureNamedFromTheDeepFolder) {
   ASSERT_TRUE(ResolveStartPath(options, start, message) && ApplyStartPath(start, message)) << message;
   ASSERT_TRUE(DosGetCurrentDir('C', dir));
   EXPECT_EQ(DosFiles.hostCurrentDir, deep_);
-  EXPECT_EQ(HostRequests.openPath, dir + "\\DEEP.GIF");
-  ResetHostRequests();
+  EXPECT_EQ(OpenRequests.openPath, dir + "\\DEEP.GIF");
+  ResetExchange();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "loading/loading_screen.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
 #include "picture_diff.h"

@@ -16,7 +16,7 @@
 #include "loading/lzw_decoder.h"
 #include "loading/picture_store.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/keyboard.h"
 #include "reference_gif.h"
 #include "shell/view_state.h"
@@ -133,7 +133,7 @@ class LzwLoadTest : public LoadHarnessTest {
       return false;
     }
     ResetForLoad(harness);
-    ResetHeadlessBackend({}, out_.path, false, false);
+    ResetHeadlessScreen({}, out_.path, false, false);
     for (uint8_t key : keys) PushKey(key);
     return LoadAgain();
   }

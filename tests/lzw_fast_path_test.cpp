@@ -20,7 +20,7 @@
 
 #include "../fuzz/load_harness.h"
 #include "gif87a_writer.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "lzw_model.h"
 #include "platform/graphics_surface.h"
 #include "platform/keyboard.h"
@@ -180,7 +180,7 @@ class LzwFastPathTest : public LoadHarnessTest {
   std::vector<LoadResult> Run(const Case& c, bool model) {
     std::vector<LoadResult> results;
     ResetAllState();
-    ResetHeadlessBackend({}, out_.path, false, false);
+    ResetHeadlessScreen({}, out_.path, false, false);
     harness.memory = c.memory;
     for (size_t i = 0; i < c.files.size(); ++i) {
       if (!WriteLoadFile(harness, c.files[i].data(), c.files[i].size())) {

@@ -15,7 +15,7 @@
 #include "loading/picture_store.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "screens/headless/headless_runner.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
@@ -72,9 +72,9 @@ class OverviewMapTest : public ViewerTest {
     View.MatricesStale = false;
   }
 
-  // The steps the headless backend plays while the map waits for a key.
+  // The steps the headless screen plays while the map waits for a key.
   void Script(const std::string& text) {
-    ResetHeadlessBackend(ScriptSteps(text), out_.path, /*echo=*/false, /*trace=*/false);
+    ResetHeadlessScreen(ScriptSteps(text), out_.path, /*echo=*/false, /*trace=*/false);
   }
 
   // A picture of width x rows held rows, each pixel's gray from gray(c, r),

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "loading/picture_store.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/memory_pool.h"
 #include "platform/text_console.h"
 #include "shell/main_loop.h"

@@ -17,7 +17,7 @@
 #include "gif87a_writer.h"
 #include "picture_diff.h"
 #include "loading/picture_store.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"

@@ -12,7 +12,7 @@
 #include "gif87a_writer.h"
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/platform.h"
 #include "shell/view_state.h"
 #include "test_support.h"

@@ -12,7 +12,7 @@
 
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/platform.h"
 #include "render/real6.h"
 #include "shell/view_state.h"

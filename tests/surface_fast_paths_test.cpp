@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/graphics_surface.h"
 #include "platform/platform.h"
 
@@ -67,7 +67,7 @@ struct PreviewRun {
 };
 
 TEST(LivePreviewTest, PutLightPixelsLightsWhatPutPixelWould) {
-  ResetHeadlessBackend({}, ".", false, false);
+  ResetHeadlessScreen({}, ".", false, false);
   const ViewSettings screen{};
   const ViewSettings box{101, 40, 333, 200, true};
   const ViewSettings boxUnclipped{101, 40, 333, 200, false};
@@ -106,7 +106,7 @@ TEST(LivePreviewTest, PutLightPixelsLightsWhatPutPixelWould) {
 }
 
 TEST(StraightLineTest, LinesAlongARowOrColumnLightWhatPutPixelWould) {
-  ResetHeadlessBackend({}, ".", false, false);
+  ResetHeadlessScreen({}, ".", false, false);
   struct Straight {
     const char* name;
     ViewSettings view;
@@ -159,7 +159,7 @@ TEST(StraightLineTest, LinesAlongARowOrColumnLightWhatPutPixelWould) {
 // A bar across whole rows in each fill, pixel by pixel: the pixels of the
 // bar inside the clip take the fill's bit, the hatch laid on the screen.
 TEST(WholeRowBarTest, FillsWhatThePixelByPixelFillWould) {
-  ResetHeadlessBackend({}, ".", false, false);
+  ResetHeadlessScreen({}, ".", false, false);
   struct Fill {
     int16_t pattern, colour;
   };
@@ -198,7 +198,7 @@ TEST(WholeRowBarTest, FillsWhatThePixelByPixelFillWould) {
 // The band renderer writes rows itself only where LightPixelRow would land
 // on those very rows from x = 0 without clipping anything the screen holds.
 TEST(DirectPageRowsTest, OnlyWhereDrawingLandsOnTheScreenAsItIs) {
-  ResetHeadlessBackend({}, ".", false, false);
+  ResetHeadlessScreen({}, ".", false, false);
   struct Case {
     const char* name;
     ViewSettings view;

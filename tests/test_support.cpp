@@ -17,7 +17,7 @@
 #include "picture_diff.h"
 #include "platform/graphics_surface.h"
 #include "platform/memory_pool.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "shell/main_loop.h"
 
 GifPicture GrayGif(uint16_t width, uint16_t height, int colours, const std::function<int(int x, int y)>& colour) {
@@ -232,7 +232,7 @@ void ScramblePage(int page, uint32_t seed) {
 
 void ViewerTest::SetUp() {
   ResetAllState();
-  ResetHeadlessBackend({}, TestOutputDir(), /*echo=*/false, setup_.traceText);
+  ResetHeadlessScreen({}, TestOutputDir(), /*echo=*/false, setup_.traceText);
   if (setup_.saveBuffer) {
     Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
     ASSERT_NE(Shell.SaveBuffer, nullptr) << "no screen-save buffer from a fresh pool";

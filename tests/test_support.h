@@ -71,13 +71,13 @@ struct ScriptRunOptions {
 ScriptRun RunScript(const std::string& script, const std::string& dir, const std::string& outDir,
                     const ScriptRunOptions& options = {});
 // The steps of a script, for a test that plays them through
-// ResetHeadlessBackend; a parse error fails the calling test and gives none.
+// ResetHeadlessScreen; a parse error fails the calling test and gives none.
 Script ScriptSteps(const std::string& script);
 
 // How many "beep" lines a transcript holds.
 int Beeps(const std::string& transcript);
 // A "text X Y STRING" line of a transcript traced with --trace (or the
-// backend's trace on): one text drawn on the graphics screen.
+// screen's trace on): one text drawn on the graphics screen.
 struct TracedText {
   int x = 0, y = 0;
   std::string text;

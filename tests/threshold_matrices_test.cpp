@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/platform.h"
 #include "render/random_below.h"
 #include "render/threshold_matrices.h"

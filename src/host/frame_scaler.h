@@ -1,6 +1,6 @@
 // The monitor's picture fitted into a window of any size, on the CPU: where
 // the 720 x 350 frame goes (FitFrame) and the frame painted there in 32-bit
-// pixels (ScaleFrame). The window backend calls both whenever it presents;
+// pixels (ScaleFrame). The window screen calls both whenever it presents;
 // they know nothing of SDL, only sizes and pixel buffers.
 #pragma once
 

@@ -192,20 +192,20 @@ void OpenGifPicture() {
   // first image, its extension blocks skipped like any others, transparency
   // ignored.
   const bool isGif89a = std::memcmp(signature, "GIF89a", 6) == 0;
-  const bool gif89a = (Host.acceptGif89a || Host.allFormats) && isGif89a;
+  const bool gif89a = (Switches.acceptGif89a || Switches.allFormats) && isGif89a;
   if (std::memcmp(signature, "GIF87a", 6) != 0 && !gif89a) {
     // Note: with the host's --all-formats a PNG, JPEG, WebP or BMP file,
     // known by its first bytes, goes to its own reader, which starts again
     // from the file's first byte (still in the buffer).
-    const PictureFormat format = Host.allFormats ? DetectPictureFormat(Reader.FileBuffer, Reader.BytesInBuffer)
+    const PictureFormat format = Switches.allFormats ? DetectPictureFormat(Reader.FileBuffer, Reader.BytesInBuffer)
                                                  : PictureFormat::Unknown;
     if (format == PictureFormat::Unknown) {
-      HostReport.refusedGif89a = isGif89a;
+      StopReport.refusedGif89a = isGif89a;
       // Without --all-formats, a picture the host could open with it is
       // named to the user by its kind.
-      const PictureFormat other = Host.allFormats ? PictureFormat::Unknown
+      const PictureFormat other = Switches.allFormats ? PictureFormat::Unknown
                                                   : DetectPictureFormat(Reader.FileBuffer, Reader.BytesInBuffer);
-      if (other != PictureFormat::Unknown) HostReport.refusedFormat = std::string(FormatName(other));
+      if (other != PictureFormat::Unknown) StopReport.refusedFormat = std::string(FormatName(other));
       StopNotGif87a();
     }
     Reader.OtherFormat = format;

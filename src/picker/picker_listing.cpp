@@ -128,7 +128,7 @@ void ReadEntries(PickerState& picker) {
   // Note: with the host's --all-formats the file pass looks at every file
   // and keeps, beside those the pattern matches, those whose host names end
   // like a PNG, JPEG, WebP or BMP picture; the files are not opened.
-  const bool allFormats = Host.allFormats;
+  const bool allFormats = Switches.allFormats;
   const std::string pattern = allFormats ? std::string("*.*") : picker.Pattern;
   for (int result = DosFindFirst(pattern, everything, search, name, attr);
        result == DosOk; result = DosFindNext(search, name, attr)) {

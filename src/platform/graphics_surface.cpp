@@ -1,6 +1,6 @@
 // The software graphics surface: the graphics kernel's operations (platform.h)
 // over two in-memory pages of 720 x 348 one-bit pixels, bit 7 leftmost. The
-// core draws through these; backends and snapshots read Surface.pages.
+// core draws through these; screens and snapshots read Surface.pages.
 // Coordinates are relative to the viewport; every point off screen is dropped.
 #include "platform/graphics_surface.h"
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/font8x8.h"
 #include "platform/reset_in_place.h"
 
@@ -426,7 +426,7 @@ void PutLightPixels(int y, int x, const uint8_t* grays, uint32_t count) {
 // clip (the viewport with clipping on, else the screen); a byte outside
 // 32..126 has no glyph and draws nothing but still takes its cell.
 void OutTextXY(int x, int y, std::string_view text) {
-  CurrentBackend().TextDrawn(x, y, text);
+  CurrentScreen().TextDrawn(x, y, text);
   SurfaceState& s = Surface;
   const ClipRect c = DrawingClip(s);
   const int64_t top = int64_t{y} + s.view.top;

@@ -1,5 +1,5 @@
 // The software graphics surface: two in-memory pages of 720 x 348 one-bit
-// pixels and the drawing state of the graphics kernel. Backends and snapshots
+// pixels and the drawing state of the graphics kernel. Screens and snapshots
 // read the pages directly; the system draws through platform.h, and the band
 // renderer through the row operations below.
 #pragma once

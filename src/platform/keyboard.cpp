@@ -1,8 +1,8 @@
-// The keyboard queue. The backend fills it; the system reads it one byte at a
+// The keyboard queue. The screen fills it; the system reads it one byte at a
 // time, an extended key as 0 and then its scan code.
 #include "platform/keyboard.h"
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
@@ -48,17 +48,17 @@ void TypeKeyBytes(const uint8_t* bytes, size_t count) {
 
 bool KeysQueued() { return !Keyboard.queue.empty(); }
 
-// Note: whatever the backend did (the user's wait, a screenshot written, a
+// Note: whatever the screen did (the user's wait, a screenshot written, a
 // suspension), the host's folders may have changed in it.
 bool KeyWaiting() {
-  CurrentBackend().Polled();
+  CurrentScreen().Polled();
   DosRecheckFolders();
   return !Keyboard.queue.empty();
 }
 
 void WaitUntilKeyWaiting() {
   while (Keyboard.queue.empty()) {
-    CurrentBackend().WaitForKey();
+    CurrentScreen().WaitForKey();
     DosRecheckFolders();
   }
 }

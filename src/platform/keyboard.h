@@ -16,8 +16,8 @@ void ResetKeyboard();
 void PushKey(uint8_t code);
 void PushExtendedKey(uint8_t scanCode);
 
-// Whether a byte waits in the queue; unlike KeyWaiting, the backend is not
-// asked (it is the backend that asks).
+// Whether a byte waits in the queue; unlike KeyWaiting, the screen is not
+// asked (it is the screen that asks).
 bool KeysQueued();
 
 // A key typed at the host's keyboard (the window's, the terminal's): queued

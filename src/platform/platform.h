@@ -3,7 +3,7 @@
 // and the way out. The core calls these, and the headers of the parts it
 // works with directly (the surface's rows, the DOS files, the keyboard
 // queue); a screen (the window, the terminal or the headless runner)
-// supplies keys, presentation and sound behind platform/backend.h.
+// supplies keys, presentation and sound behind platform/screen.h.
 #pragma once
 
 #include <cstddef>
@@ -87,16 +87,16 @@ uint8_t* PoolAllocatePage();  // nullptr when the budget has no room
 void PoolReleasePage(uint8_t* page);
 uint32_t PoolFreeBytes();
 
-// ---- What the host asks of the system ---------------------------------------
-// Settings from the program's command line, set before the viewer starts;
+// ---- The PC's switches ---------------------------------------------------------
+// Set by the program from its command line before the viewer starts;
 // the system's own defaults stay fixed.
-struct HostSettings {
+struct PcSwitches {
   bool acceptGif89a = false;  // the signature "GIF89a" is read like "GIF87a"
   // PNG, JPEG, WebP and BMP files are read into the store too, and GIF89a
   // as with acceptGif89a; the picker lists their host names beside *.gif.
   bool allFormats = false;
 };
-extern HostSettings Host;
+extern PcSwitches Switches;
 
 
 // A file the host asks to open as if it were chosen in the picker (a file
@@ -114,7 +114,7 @@ bool OpenRequestsWelcome();
 // has come; false when a request is there to take.
 bool WaitForKeyOrOpenRequest();
 
-// ---- What the system tells the host ------------------------------------------
+// ---- The stop's report ----------------------------------------------------------
 // Why a file of another format (PNG, JPEG, WebP, BMP) could not be decoded at
 // all, when the system answered it with its "not a GIF87a file." stop: the
 // format's name and the library's own words, for the host's one line on
@@ -127,13 +127,13 @@ struct DecodeFailureNote {
 // What the system noticed of the file it refused last, for the host to tell
 // in its own words beside the system's message; the system's screens stay
 // as they are. Cleared whenever a file is opened.
-struct HostReportState {
+struct StopReportState {
   bool refusedGif89a = false;  // the fatal stop refused a GIF89a file
   std::string refusedFormat;   // ... or a file of another format ("JPEG") without --all-formats
   bool failureNoted = false;   // a file of another format could not be decoded
   DecodeFailureNote failure;   // ... the last one
 };
-extern HostReportState HostReport;
+extern StopReportState StopReport;
 void NoteDecodeFailure(std::string_view format, std::string_view reason);
 void ClearDecodeFailure();
 // False when the last file opened was not refused that way.

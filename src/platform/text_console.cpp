@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 
 ConsoleState Console;
 
@@ -100,4 +100,4 @@ void WriteNumber(int32_t n) {
 
 void WriteLine() { NextRow(Console); }
 
-void Beep() { CurrentBackend().Beep(); }
+void Beep() { CurrentScreen().Beep(); }

@@ -15,28 +15,28 @@
 #include "host/preferences.h"
 #include "host/printable.h"
 #include "host/standard_streams.h"
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/host_paths.h"
 #include "platform/platform.h"
 #include "shell/main_loop.h"
 
 #ifdef DUOSCOPE_HAS_WINDOW
-#include "screens/window/window_backend.h"
+#include "screens/window/window_screen.h"
 #endif
 #ifdef DUOSCOPE_HAS_TERMINAL
-#include "screens/terminal/terminal_backend.h"
+#include "screens/terminal/terminal_screen.h"
 #endif
 
 namespace {
 
 // The screens duoscope can show the viewer on, in the order they are tried
 // where none suits the machine better. Another screen is one entry here.
-const Backend* const Screens[] = {
+const Screen* const Screens[] = {
 #ifdef DUOSCOPE_HAS_WINDOW
-    &WindowBackend,
+    &WindowScreen,
 #endif
 #ifdef DUOSCOPE_HAS_TERMINAL
-    &TerminalBackend,
+    &TerminalScreen,
 #endif
 };
 
@@ -47,12 +47,12 @@ int UsageError(const std::string& message) {
 
 // The screens to try, best first: the one asked for alone; otherwise those
 // that suit the machine (a display set, a terminal at hand), then the rest.
-std::vector<const Backend*> ScreensToTry(const std::string& asked) {
-  std::vector<const Backend*> order;
-  for (const Backend* screen : Screens)
+std::vector<const Screen*> ScreensToTry(const std::string& asked) {
+  std::vector<const Screen*> order;
+  for (const Screen* screen : Screens)
     if (asked.empty() ? screen->Suits() : asked == screen->name) order.push_back(screen);
   if (asked.empty())
-    for (const Backend* screen : Screens)
+    for (const Screen* screen : Screens)
       if (!screen->Suits()) order.push_back(screen);
   return order;
 }
@@ -60,12 +60,12 @@ std::vector<const Backend*> ScreensToTry(const std::string& asked) {
 // Takes the first screen that can be used; false with every reason when
 // none can.
 bool TakeScreen(const std::string& asked, std::string& reason) {
-  const std::vector<const Backend*> order = ScreensToTry(asked);
+  const std::vector<const Screen*> order = ScreensToTry(asked);
   if (order.empty()) reason = "cannot use the " + asked + ": this duoscope is built without it";
-  for (const Backend* screen : order) {
+  for (const Screen* screen : order) {
     std::string why;
     if (screen->Open(why)) {
-      UseBackend(screen);
+      UseScreen(screen);
       return true;
     }
     reason += (reason.empty() ? "" : "; ") + why;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
       return 0;
     case CommandLineResult::Version: {
       std::string versions = VersionText();
-      for (const Backend* screen : Screens) {
+      for (const Screen* screen : Screens) {
         const std::string library = screen->LibraryVersion();
         if (!library.empty()) versions += library + "\n";
       }
@@ -130,10 +130,10 @@ int main(int argc, char** argv) {
     WriteMessage("duoscope", reason);
     return 1;
   }
-  const Backend& screen = CurrentBackend();
+  const Screen& screen = CurrentScreen();
   ResetAllState();
-  Host.acceptGif89a = Options.gif89a;
-  Host.allFormats = Options.allFormats;
+  Switches.acceptGif89a = Options.gif89a;
+  Switches.allFormats = Options.allFormats;
   if (!ApplyStartPath(start, message)) {
     screen.Close();
     return UsageError(message);
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
     // A GIF89a file is named to the user with the option that opens it (the
     // screen keeps the system's own message).
     std::string report = stop.message;
-    if (HostReport.refusedGif89a) report += "\nthe file is GIF89a: duoscope --gif89a opens it";
-    if (!HostReport.refusedFormat.empty())
-      report += "\nthe file is " + HostReport.refusedFormat + ": duoscope --all-formats opens it";
+    if (StopReport.refusedGif89a) report += "\nthe file is GIF89a: duoscope --gif89a opens it";
+    if (!StopReport.refusedFormat.empty())
+      report += "\nthe file is " + StopReport.refusedFormat + ": duoscope --all-formats opens it";
     // A file of another format that could not be decoded: the format and
     // the library's own reason.
     DecodeFailureNote note;

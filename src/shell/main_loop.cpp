@@ -12,7 +12,7 @@
 #include "picker/file_picker.h"
 #include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
-#include "platform/host_requests.h"
+#include "platform/exchange.h"
 #include "platform/keyboard.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
@@ -97,7 +97,7 @@ void ResetAllState() {
   // itself removed) leaves C:'s root current; duoscope-headless refuses such
   // a start with the reason.
   ResetDosFilesToWorkingFolder();
-  ResetHostRequests();
+  ResetExchange();
 }
 
 ProgramStopped RunDuoscope() {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/dos_files.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "screens/headless/snapshot.h"
 #include "platform/memory_pool.h"
 #include "shell/main_loop.h"
@@ -63,7 +63,7 @@ HeadlessResult Failed() {
 
 HeadlessResult RunHeadless(const HeadlessOptions& options, Script steps) {
   const std::string outDir = options.out.empty() ? "." : options.out;
-  ResetHeadlessBackend(std::move(steps), outDir, options.echo, options.trace);
+  ResetHeadlessScreen(std::move(steps), outDir, options.echo, options.trace);
 
   if (!StepsValid(Headless.steps)) {
     RunnerError("a \"~N\" step needs a key after it");
@@ -81,8 +81,8 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, Script steps) {
     return Failed();
   }
   ResetPool(options.memory);
-  Host.acceptGif89a = options.gif89a;
-  Host.allFormats = options.allFormats;
+  Switches.acceptGif89a = options.gif89a;
+  Switches.allFormats = options.allFormats;
 
   HeadlessResult result;
   try {

@@ -65,9 +65,9 @@ struct HeadlessResult {
 // Resets every subsystem and runs the viewer in-process with the script.
 HeadlessResult RunHeadless(const HeadlessOptions& options, Script steps);
 
-// Thrown by the headless backend when the program waits and the script has
+// Thrown by the headless screen when the program waits and the script has
 // no steps left; RunHeadless catches it.
 struct ScriptEnded {};
-// Thrown by the headless backend when a snapshot or the transcript could
+// Thrown by the headless screen when a snapshot or the transcript could
 // not be written (its message is already out); the run ends with status 2.
 struct SnapshotFailed {};

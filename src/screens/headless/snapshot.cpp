@@ -10,7 +10,7 @@
 #include "loading/picture_store.h"
 #include "platform/cp437.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "platform/text_console.h"

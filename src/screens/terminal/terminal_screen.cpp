@@ -1,397 +1,364 @@
-// The terminal's screen: text cells sent where they changed, the graphics
-// page through libchafa, the title, and the request to enlarge a terminal
-// too small for the text screen. Sequences libchafa's terminal database
-// knows (cursor moves, attributes reset, clearing) come from it.
+// The terminal screen: keys read from the terminal and decoded to the PC's,
+// the screen sent at most about 30 times a second while the viewer works and
+// at once when it waits for a key, and never a busy wait: with nothing to do
+// it blocks in poll until a key, a resize or a return from Ctrl+Z.
 #include "screens/terminal/terminal_screen.h"
 
-#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <string_view>
+#include <memory>
+#include <vector>
 
+#include "host/options.h"
 #include "host/page_texts.h"
-#include "host/screen_frame.h"
+#include "host/printable.h"
+#include "host/shown_screen.h"
+#include "host/screenshot.h"
 #include "platform/cp437.h"
+#include "platform/graphics_surface.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "screens/terminal/terminal_colours.h"
-#include "screens/terminal/terminal_encoders.h"
-#include "screens/terminal/terminal_passthrough.h"
-#include "screens/terminal/terminal_texts.h"
+#include "screens/terminal/terminal_input.h"
+#include "screens/terminal/terminal_display.h"
+#include "screens/terminal/terminal_session.h"
 
 namespace {
 
+constexpr uint64_t FrameIntervalNs = 33'000'000;  // about 30 frames a second
+constexpr uint64_t InputIntervalNs = 2'000'000;   // input looked at while polling
+// tmux's passthrough is asked about at most once a second, and an answer
+// is waited for up to two seconds after the question.
+constexpr uint64_t ProbeIntervalNs = 1'000'000'000;
+constexpr uint64_t ProbeAnswerNs = 2'000'000'000;
 
-// A row of symbols as its cells: one code point each.
-std::vector<char32_t> CodePointsOf(const std::string& row) {
-  std::vector<char32_t> cells;
-  for (size_t i = 0; i < row.size();) {
-    const auto lead = static_cast<uint8_t>(row[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t k = 1; k < length && i + k < row.size(); ++k) c = c << 6 | (static_cast<uint8_t>(row[i + k]) & 0x3F);
-    cells.push_back(c);
-    i += length;
-  }
-  return cells;
+struct TerminalState {
+  TerminalSession session;
+  std::unique_ptr<TerminalDisplay> screen;
+  TerminalInput input;  // every byte the terminal sends: keys and late answers alike
+  uint64_t lastFrameNs = 0;
+  uint64_t frameStartNs = 0;  // when the frame on its way out was made
+  uint64_t frameIntervalNs = FrameIntervalNs;  // the least time between frames while working
+  uint64_t lastInputNs = 0;
+  uint64_t pendingSinceNs = 0;  // when the bytes waiting in the input began
+  std::string fatalMessage;    // said once the terminal is given back
+  bool gone = false;           // the terminal hung up: nothing more reaches it
+  uint64_t probedNs = 0;       // when tmux's passthrough was last asked about
+  bool probeWanted = false;    // ... and it is to be asked again
+  int focusIns = 0;            // the focus reports taken so far
+  int positions = 0;           // the cursor positions taken so far
+  uint64_t noticeUntilNs = 0;  // when a notice in the title ends; 0: none
+};
+
+TerminalState* Terminal = nullptr;
+
+uint64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+void Present(bool force) {
+  TerminalState& t = *Terminal;
+  const bool wasBusy = t.screen->Busy();
+  const uint64_t start = NowNs();
+  if (t.screen->Present(force) > 0 || !wasBusy) t.frameStartNs = start;
+  t.lastFrameNs = NowNs();
 }
 
-}  // namespace
-
-TerminalScreen::TerminalScreen(TerminalSession& session, const TerminalAbilities& abilities, Phosphor phosphor)
-    : session_(session),
-      abilities_(abilities),
-      phosphor_(phosphor),
-      termInfo_(chafa_term_db_get_fallback_info(chafa_term_db_get_default())) {
-  // Note: frames are written to a description of the terminal of their own,
-  // which does not wait: a slow link holds the frame, never the keys. The
-  // descriptor the shell shares stays as it was.
-  const char* name = ttyname(session.OutFd());
-  writeFd_ = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-  ownWriteFd_ = writeFd_ >= 0;
-  if (!ownWriteFd_) writeFd_ = session.OutFd();
+// Writes what the terminal takes of the frame on its way out. Note: over a
+// slow link a picture takes long to go out; the next one waits at least
+// twice as long as this one took, so that loading is not held up by frames
+// the link cannot carry.
+void FlushFrame() {
+  TerminalState& t = *Terminal;
+  if (!t.screen->Busy() || !t.screen->Flush()) return;
+  t.lastFrameNs = NowNs();
+  t.frameIntervalNs = std::max(FrameIntervalNs, 2 * (t.lastFrameNs - t.frameStartNs));
 }
 
-TerminalScreen::~TerminalScreen() {
-  chafa_term_info_unref(termInfo_);
-  if (ownWriteFd_) close(writeFd_);
+// Ctrl+F5 as the PC would have it: the terminal's own key, as in the window.
+constexpr uint8_t ScanCtrlF5 = 98;
+
+void ShowNotice(const std::string& notice, uint64_t now) {
+  Terminal->screen->ShowNotice(notice);
+  Terminal->noticeUntilNs = notice.empty() ? 0 : now + ScreenshotNoticeMs * 1'000'000ull;
 }
 
-void TerminalScreen::MoveTo(std::string& out, int row, int column) const {
-  gchar seq[CHAFA_TERM_SEQ_LENGTH_MAX];
-  const gchar* end = chafa_term_info_emit_cursor_to_pos(termInfo_, seq, static_cast<guint>(column), static_cast<guint>(row));
-  out.append(seq, static_cast<size_t>(end - seq));
-}
-
-void TerminalScreen::ResetAttributes(std::string& out) const {
-  gchar seq[CHAFA_TERM_SEQ_LENGTH_MAX];
-  out.append(seq, static_cast<size_t>(chafa_term_info_emit_reset_attributes(termInfo_, seq) - seq));
-}
-
-void TerminalScreen::Clear(std::string& out) const {
-  gchar seq[CHAFA_TERM_SEQ_LENGTH_MAX];
-  out.append(seq, static_cast<size_t>(chafa_term_info_emit_clear(termInfo_, seq) - seq));
-}
-
-void TerminalScreen::ShowNotice(const std::string& notice) {
-  notice_ = notice;
-  titleVersion_ = 0;
-}
-
-std::string TerminalScreen::Colours(uint8_t attribute) const {
-  const FramePalette palette = PaletteFor(phosphor_);
-  const uint8_t fg = attribute & 15, bg = (attribute >> 4) & 7;
-  std::string out = "\x1b[0";
-  switch (abilities_.colours) {
-    case ColourDepth::Direct: {
-      const Rgb f = palette.colours[fg], b = palette.colours[bg];
-      out += ";38;2;" + std::to_string(f.r) + ";" + std::to_string(f.g) + ";" + std::to_string(f.b);
-      out += ";48;2;" + std::to_string(b.r) + ";" + std::to_string(b.g) + ";" + std::to_string(b.b);
-      break;
+// The keys for the keyboard queue, but Ctrl+F5, which saves a screenshot
+// and never reaches the system.
+void Queue(const std::vector<uint8_t>& keys) {
+  size_t from = 0;
+  for (size_t i = 0; i + 1 < keys.size(); ++i) {
+    if (keys[i] != 0) continue;
+    if (keys[i + 1] == ScanCtrlF5) {
+      TypeKeyBytes(keys.data() + from, i - from);
+      ShowNotice(TakeScreenshot(), NowNs());
+      Present(false);
+      from = i + 2;
     }
-    case ColourDepth::Indexed256:
-      out += ";38;5;" + std::to_string(Nearest256(palette.colours[fg]));
-      out += ";48;5;" + std::to_string(Nearest256(palette.colours[bg]));
-      break;
-    case ColourDepth::Indexed16: {
-      // The nearest of the phosphor's hue for the text, of those of the
-      // eight that every terminal takes as a background for the
-      // background; text and background differ where the PC's did.
-      const int b = Nearest16(palette.colours[bg], phosphor_, true);
-      const int f = Nearest16(palette.colours[fg], phosphor_, false, fg == bg ? -1 : b);
-      out += ";" + std::to_string(f < 8 ? 30 + f : 90 + f - 8) + ";" + std::to_string(40 + b);
-      break;
-    }
+    ++i;
   }
-  out += 'm';
-  return out;
+  TypeKeyBytes(keys.data() + from, keys.size() - from);
 }
 
-void TerminalScreen::DrawTitle(const ShownScreen& shown, std::string& out) {
-  if (titleVersion_ == shown.titleVersion) return;
-  titleVersion_ = shown.titleVersion;
-  out += "\x1b]2;";
-  for (char c : notice_.empty() ? shown.title : notice_)
-    if (static_cast<unsigned char>(c) >= 32 && c != 127) out += c;
-  out += '\a';
-}
-
-void TerminalScreen::DrawTooSmall(const TerminalSize& size, std::string& out) {
-  if (shown_ == Shown::TooSmall) return;
-  shown_ = Shown::TooSmall;
-  LeavePage(out);
-  ResetAttributes(out);
-  Clear(out);
-  MoveTo(out, 0, 0);
-  std::string line = "Please make the terminal at least 80 x 25 (now " + std::to_string(size.columns) + " x " +
-                     std::to_string(size.rows) + ").";
-  if (static_cast<int>(line.size()) > size.columns) line.resize(static_cast<size_t>(std::max(size.columns, 0)));
-  out += line;
-}
-
-void TerminalScreen::DrawText(const ShownScreen& shown, bool force, std::string& out) {
-  constexpr size_t CellCount = static_cast<size_t>(TextRows) * TextColumns;
-  const bool everyCell = shown_ != Shown::Text || force || cells_.size() != 2 * CellCount;
-  if (everyCell) {
-    LeavePage(out);
-    ResetAttributes(out);
-    Clear(out);
-    cells_.assign(2 * CellCount, 0);
-    shown_ = Shown::Text;
-  }
-  const int left = (size_.columns - TextColumns) / 2;
-  const int top = (size_.rows - TextRows) / 2;
-  bool haveAttribute = false;
-  uint8_t current = 0;
-  for (int row = 0; row < TextRows; ++row) {
-    int expect = -1;  // the column the cursor stands at, -1 unknown
-    for (int col = 0; col < TextColumns; ++col) {
-      const size_t at = static_cast<size_t>(row) * TextColumns + col;
-      const uint8_t c = shown.chars[row][col], a = shown.attrs[row][col];
-      if (!everyCell && cells_[at] == c && cells_[CellCount + at] == a) continue;
-      cells_[at] = c;
-      cells_[CellCount + at] = a;
-      if (expect != col) MoveTo(out, top + row, left + col);
-      if (!haveAttribute || current != a) {
-        out += Colours(a);
-        current = a;
-        haveAttribute = true;
-      }
-      // Note: a control character on the screen (code page 437 draws them
-      // as symbols) is sent as its symbol, never as the control itself.
-      AppendCp437AsUtf8(out, c);
-      expect = col + 1;
-    }
-  }
-  if (haveAttribute) ResetAttributes(out);
-}
-
-void TerminalScreen::ChangeAbilities(const TerminalAbilities& abilities) {
-  std::string out;
-  LeavePage(out);
-  // Behind a frame on its way out, so that it never lands inside one.
-  if (Busy()) {
-    outbox_ += out;
-  } else if (!out.empty()) {
-    WriteAll(session_.OutFd(), out);
-  }
-  abilities_ = abilities;
-  picture_.reset();
-  shown_ = Shown::Nothing;
-  forceWaiting_ = true;
-}
-
-// A picture's sequence as the terminal is to get it; inside tmux through
-// its passthrough, with the cursor put where the picture goes in the
-// terminal tmux runs in. Note: tmux passes the sequence on at once, before
-// it has drawn what came before it, and wherever its own cursor stands.
-std::string TerminalScreen::Passed(const std::string& image, int row, int column) const {
-  if (!abilities_.insideTmux) return image;
-  std::string at;
-  MoveTo(at, abilities_.paneTop + row, abilities_.paneLeft + column);
-  return TmuxPassthrough(at + image);
-}
-
-// Why the pictures are symbols, on the screen's first line, over whatever
-// stands there.
-void TerminalScreen::DrawNotice(std::string& out) {
-  if (abilities_.notice.empty() || shown_ == Shown::TooSmall) return;
-  MoveTo(out, 0, 0);
-  out += Colours(0x0F);
-  out.append(abilities_.notice, 0, static_cast<size_t>(std::max(size_.columns, 0)));
-  ResetAttributes(out);
-}
-
-void TerminalScreen::LeavePage(std::string& out) {
-  if (shown_ == Shown::Page && abilities_.graphics == GraphicsKind::Kitty) out += Passed(KittyDeleteAll(), 0, 0);
-}
-
-void TerminalScreen::DrawPage(const ShownScreen& shown, bool force, std::string& out) {
-  TerminalPicture& picture = *picture_;
-  const bool everyBand = shown_ != Shown::Page || force;
-  if (!everyBand && pageVersion_ == shown.version && textsVersion_ == shown.version) return;
-  if (everyBand) {
-    LeavePage(out);
-    // Around the picture the screen is the phosphor's black, whatever the
-    // terminal's own background.
-    out += Colours(0);
-    Clear(out);
-    ResetAttributes(out);
-    bandVersion_.assign(static_cast<size_t>(picture.bands), 0);
-    sentCells_.clear();
-  }
-  if (renderedVersion_ != shown.version || everyBand) {
-    RenderPage(picture, shown);
-    renderedVersion_ = shown.version;
-  }
-  const size_t before = out.size();
-  if (picture.kind == GraphicsKind::Symbols) {
-    DrawSymbolRows(shown, everyBand, out);
-  } else {
-    for (int band = 0; band < picture.bands; ++band) {
-      const bool sent = bandVersion_[static_cast<size_t>(band)] != 0;
-      if (!everyBand && sent && !BandChanged(picture, shown, band, bandVersion_[static_cast<size_t>(band)])) continue;
-      const int row = picture.top + picture.bandTop[static_cast<size_t>(band)];
-      MoveTo(out, row, picture.left);
-      out += Passed(BandImage(picture, band), row, picture.left);
-      bandVersion_[static_cast<size_t>(band)] = shown.version;
-    }
-  }
-  lastPictureBytes_ = out.size() - before;
-  pageVersion_ = shown.version;
-  shown_ = Shown::Page;
-}
-
-// The symbols a cell each, with the texts the page still shows put in as
-// characters (terminal_texts), over the whole terminal but its last row;
-// of each row only the cells from the first to the last that differ from
-// what the terminal shows go out.
-void TerminalScreen::DrawSymbolRows(const ShownScreen& shown, bool force, std::string& out) {
-  TerminalPicture& picture = *picture_;
-  const int rows = std::max(size_.rows - 1, 1), columns = size_.columns;
-  const size_t width = static_cast<size_t>(columns);
-  // Note: a code point a cell, so that a terminal of a million cells costs
-  // a few megabytes here.
-  std::vector<char32_t> cells(static_cast<size_t>(rows) * width, U' ');
-  const std::vector<std::string> symbols = SymbolRows(picture, termInfo_);
-  for (size_t r = 0; r < symbols.size(); ++r) {
-    const int row = picture.top + static_cast<int>(r);
-    if (row < 0 || row >= rows) continue;
-    const std::vector<char32_t> rowCells = CodePointsOf(symbols[r]);
-    for (size_t c = 0; c < rowCells.size(); ++c) {
-      const int column = picture.left + static_cast<int>(c);
-      if (column >= 0 && column < columns) cells[static_cast<size_t>(row) * width + static_cast<size_t>(column)] = rowCells[c];
-    }
-  }
-  TextArea area;
-  area.columns = columns;
-  area.rows = rows;
-  area.pictureLeft = picture.left;
-  area.pictureTop = picture.top;
-  area.pictureColumns = picture.cellsAcross;
-  area.pictureRows = picture.cellsDown;
-  // Note: the space between the words shows the text's own dark, not the
-  // symbols under it.
-  for (const PlacedText& text : PlaceTexts(TextsShown(shown), area))
-    for (size_t i = 0; i < text.text.size(); ++i)
-      cells[static_cast<size_t>(text.row) * width + static_cast<size_t>(text.column) + i] =
-          static_cast<unsigned char>(text.text[i]);
-  for (size_t i = 0; i < abilities_.notice.size() && i < width; ++i)
-    cells[i] = static_cast<unsigned char>(abilities_.notice[i]);
-  if (force || sentCells_.size() != cells.size()) sentCells_.assign(cells.size(), U' ');
-  const std::string colours = Colours(0x0F);
-  bool coloured = false;
-  for (int row = 0; row < rows; ++row) {
-    const char32_t* want = cells.data() + static_cast<size_t>(row) * width;
-    char32_t* have = sentCells_.data() + static_cast<size_t>(row) * width;
-    int first = 0, last = columns - 1;
-    while (first < columns && want[first] == have[first]) ++first;
-    if (first == columns) continue;
-    while (want[last] == have[last]) --last;
-    MoveTo(out, row, first);
-    if (!coloured) out += colours;
-    coloured = true;
-    for (int column = first; column <= last; ++column) {
-      AppendUtf8(out, want[column]);
-      have[column] = want[column];
-    }
-  }
-  if (coloured) ResetAttributes(out);
-  textsVersion_ = shown.version;
-}
-
-size_t TerminalScreen::Present(bool force) {
-  // Note: while a frame is still on its way out, nothing new is made: the
-  // next one, once the terminal has taken this one, shows the state after
-  // the last key, and the changes between are merged into it.
-  if (Busy()) {
-    forceWaiting_ = forceWaiting_ || force;
-    Flush();
-    return 0;
-  }
-  force = force || forceWaiting_;
-  forceWaiting_ = false;
-  const TerminalSize size = session_.Size();
-  if (size.columns != size_.columns || size.rows != size_.rows || size.pixelWidth != size_.pixelWidth ||
-      size.pixelHeight != size_.pixelHeight) {
-    force = true;
-    size_ = size;
-    picture_.reset();
-  }
-  const ShownScreen& shown = LatchShownScreen();
-  std::string out;
-  DrawTitle(shown, out);
-  if (size_.columns < TextColumns || size_.rows < TextRows) {
-    if (force) shown_ = Shown::Nothing;
-    DrawTooSmall(size_, out);
-  } else if (shown.graphics) {
-    if (!picture_) picture_ = MakeTerminalPicture(size_.columns, size_.rows, abilities_, phosphor_);
-    DrawPage(shown, force, out);
-  } else {
-    DrawText(shown, force, out);
-    if (!out.empty()) DrawNotice(out);
-  }
-  if (out.empty()) return 0;
-  outbox_ = std::move(out);
-  outboxSent_ = 0;
-  Flush();
-  return outbox_.size();
-}
-
-bool TerminalScreen::Flush() {
-  while (outboxSent_ < outbox_.size()) {
-    const ssize_t n = write(writeFd_, outbox_.data() + outboxSent_, outbox_.size() - outboxSent_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A terminal that takes no more now (EAGAIN) is waited for by the
-      // backend; one that is gone takes nothing more at all.
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) outboxSent_ = outbox_.size();
-      break;
-    }
-    outboxSent_ += static_cast<size_t>(n);
-  }
-  if (outboxSent_ < outbox_.size()) return false;
-  outbox_.clear();
-  outboxSent_ = 0;
+// The notice leaves the title once its time is up; true when it did.
+bool EndNoticeWhenDue(uint64_t now) {
+  if (Terminal->noticeUntilNs == 0 || now < Terminal->noticeUntilNs) return false;
+  ShowNotice("", now);
   return true;
 }
 
-void TerminalScreen::FinishOutput() {
-  // What is left of a frame is given up: the session's way out ends any
-  // sequence it stopped in.
-  outbox_.clear();
-  outboxSent_ = 0;
-  std::string out;
-  LeavePage(out);
-  if (!out.empty()) WriteAll(session_.OutFd(), out);
+// Inside tmux with pictures asked for: whether tmux lets them through is to
+// be asked again (the passthrough may have been allowed since, the pane
+// moved), once a second at most.
+void AskPassthroughAgain() {
+  if (Terminal->screen->Abilities().probed) Terminal->probeWanted = true;
 }
 
-void TerminalScreen::Bell() {
-  // Behind a frame on its way out, so that it never lands inside one.
-  if (Busy()) {
-    outbox_ += '\a';
-  } else {
-    WriteAll(session_.OutFd(), "\a");
+// How long until it may be asked, in ms; -1 when it is not to be.
+int ProbeDueInMs(uint64_t now) {
+  const TerminalState& t = *Terminal;
+  if (!t.probeWanted) return -1;
+  const uint64_t since = now - t.probedNs;
+  return since >= ProbeIntervalNs ? 0 : static_cast<int>((ProbeIntervalNs - since) / 1'000'000 + 1);
+}
+
+// Asks it when due and no frame is on its way out (the question must not
+// land inside one), and draws the screen anew where the answer differs.
+void ProbeWhenDue() {
+  TerminalState& t = *Terminal;
+  const uint64_t now = NowNs();
+  if (ProbeDueInMs(now) != 0 || t.screen->Busy()) return;
+  t.probeWanted = false;
+  t.probedNs = now;
+  TerminalAbilities abilities = t.screen->Abilities();
+  std::vector<uint8_t> keys;
+  ProbePassthrough(t.session, t.input, abilities, keys);
+  t.positions = t.input.Answers().positionReports;
+  Queue(keys);
+  const TerminalAbilities& before = t.screen->Abilities();
+  if (abilities.passthrough != before.passthrough || abilities.paneTop != before.paneTop ||
+      abilities.paneLeft != before.paneLeft) {
+    t.screen->ChangeAbilities(abilities);
+    Present(true);
   }
 }
+
+// Answers that came outside a question: the focus come back (tmux asked
+// again), a late position (the passthrough answered after all).
+void TakeLateAnswers() {
+  TerminalState& t = *Terminal;
+  const QueryAnswers& answers = t.input.Answers();
+  if (answers.positionReports != t.positions) {
+    t.positions = answers.positionReports;
+    TerminalAbilities abilities = t.screen->Abilities();
+    if (abilities.probed) {
+      SettlePassthrough(abilities, Multiplexer::Tmux, true, answers.positionRow - 1, answers.positionColumn - 1);
+      t.screen->ChangeAbilities(abilities);
+      Present(true);
+    }
+  }
+  if (t.input.ExpectsPosition() && NowNs() - t.probedNs > ProbeAnswerNs) t.input.ExpectPosition(false);
+  if (answers.focusIns != t.focusIns) {
+    t.focusIns = answers.focusIns;
+    AskPassthroughAgain();
+    // Note: tmux does not keep a picture it passed on when it redraws the
+    // pane (after another window was shown there); the pane's focus back
+    // has it drawn again.
+    if (t.screen->Abilities().passthrough) Present(true);
+  }
+}
+
+// Reads what the terminal sent. The terminal gone (end of input) is the
+// machine switched off.
+void ReadInput() {
+  TerminalState& t = *Terminal;
+  char buffer[4096];
+  const ssize_t n = read(t.session.InFd(), buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+    t.gone = true;
+    StopProgram(ExitGoodbye);
+  }
+  if (n < 0) return;
+  const bool wasPending = t.input.Pending();
+  std::vector<uint8_t> keys;
+  t.input.SetViewing(Surface.graphicsMode);
+  t.input.Feed(std::string_view(buffer, static_cast<size_t>(n)), keys);
+  Queue(keys);
+  if (t.input.Pending() && !wasPending) t.pendingSinceNs = NowNs();
+  TakeLateAnswers();
+}
+
+// How long the bytes waiting in the input may still wait, in ms; -1 when
+// none wait.
+int PauseLeftMs(uint64_t now) {
+  const TerminalState& t = *Terminal;
+  if (!t.input.Pending()) return -1;
+  const uint64_t waited = (now - t.pendingSinceNs) / 1'000'000;
+  const auto pause = static_cast<uint64_t>(t.input.PauseMs());
+  return waited >= pause ? 0 : static_cast<int>(pause - waited);
+}
+
+void FlushInputWhenDue(uint64_t now) {
+  if (PauseLeftMs(now) != 0) return;
+  std::vector<uint8_t> keys;
+  Terminal->input.Flush(keys);
+  Queue(keys);
+}
+
+void HandleSignals() {
+  const TerminalSession::Signals signals = Terminal->session.TakeSignals();
+  if (signals.resumed) Terminal->screen->TitleLost();
+  if (signals.resized || signals.resumed) {
+    AskPassthroughAgain();
+    Present(true);
+  }
+}
+
+bool InputReady() {
+  struct pollfd in {Terminal->session.InFd(), POLLIN, 0};
+  return poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+bool Suits() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+bool Open(std::string& reason) {
+  auto state = std::make_unique<TerminalState>();
+  std::string why;
+  if (!state->session.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
+    reason = "cannot use the terminal: " + why;
+    return false;
+  }
+  // Note: a message written now (a screenshot that failed) would land on
+  // the live screen and be gone with it; it is said once the terminal is
+  // given back, and the title's notice says it meanwhile.
+  HoldMessages();
+  std::vector<uint8_t> typed;
+  const TerminalAbilities abilities = FindAbilities(state->session, state->input, Options.terminalGraphics, typed);
+  state->screen = std::make_unique<TerminalDisplay>(state->session, abilities, Options.phosphor);
+  if (state->input.Pending()) state->pendingSinceNs = NowNs();
+  state->probedNs = NowNs();
+  state->positions = state->input.Answers().positionReports;
+  state->focusIns = state->input.Answers().focusIns;
+  // tmux says when the pane gets the focus back (with its focus-events
+  // on), which is when its passthrough may have been allowed meanwhile.
+  if (abilities.probed) state->session.ReportFocus();
+  Terminal = state.release();
+  ResetPageTexts();
+  Queue(typed);
+  return true;
+}
+
+// The text screen's lines from the first to the last that holds anything,
+// as plain text: what the PC left on its screen when the program ended.
+std::string TextScreenLines(const ShownScreen& shown) {
+  std::vector<std::string> lines;
+  for (int row = 0; row < TextRows; ++row) {
+    std::string line;
+    int end = TextColumns;
+    while (end > 0 && (shown.chars[row][end - 1] == ' ' || shown.chars[row][end - 1] == 0)) --end;
+    for (int col = 0; col < end; ++col) AppendCp437AsUtf8(line, shown.chars[row][col]);
+    lines.push_back(std::move(line));
+  }
+  size_t first = 0, last = lines.size();
+  while (first < last && lines[first].empty()) ++first;
+  while (last > first && lines[last - 1].empty()) --last;
+  std::string out;
+  for (size_t i = first; i < last; ++i) out += lines[i] + "\n";
+  return out;
+}
+
+// Note: the messages are written once the terminal is given back, so that
+// they stay on the screen the user returns to: a fatal stop's on stderr,
+// and after the goodbye the text screen the PC was left with (its goodbye
+// line) on stdout, where the alternate screen would have taken it away.
+void Close() {
+  if (Terminal == nullptr) return;
+  Terminal->screen->FinishOutput();
+  const ShownScreen& shown = LatchShownScreen();
+  const std::string leftOnScreen =
+      Terminal->fatalMessage.empty() && !Terminal->gone && !shown.graphics ? TextScreenLines(shown) : "";
+  const int outFd = Terminal->session.OutFd();
+  Terminal->session.Close();
+  const std::string message = Terminal->fatalMessage;
+  const std::string notice = Terminal->screen->Abilities().notice;
+  delete Terminal;
+  Terminal = nullptr;
+  if (!leftOnScreen.empty()) WriteAll(outFd, leftOnScreen);
+  ReleaseMessages();
+  WriteMessageLines("duoscope", notice);
+  WriteMessageLines("duoscope", message);
+}
+
+void ReportFatalStop(const std::string& message) {
+  if (Terminal != nullptr) Terminal->fatalMessage = message;
+}
+
+// The block symbols cannot show the 8 x 8 font's dots; the texts are kept
+// to be shown as characters.
+void TextDrawn(int x, int y, std::string_view text) { NoteTextDrawn(x, y, text); }
+
+void WaitForKey() {
+  TerminalState& t = *Terminal;
+  Present(false);
+  while (!KeysQueued()) {
+    // A frame still on its way out is written as the terminal takes it,
+    // and the newest screen follows it at once.
+    const bool busy = t.screen->Busy();
+    struct pollfd fds[3] = {{t.session.InFd(), POLLIN, 0},
+                            {t.session.SignalFd(), POLLIN, 0},
+                            {busy ? t.screen->WriteFd() : -1, POLLOUT, 0}};
+    int timeout = PauseLeftMs(NowNs());
+    const int probe = ProbeDueInMs(NowNs());
+    if (probe >= 0 && !busy) timeout = timeout < 0 ? probe : std::min(timeout, probe);
+    if (t.noticeUntilNs != 0) {
+      const uint64_t now = NowNs();
+      const int left = now >= t.noticeUntilNs ? 0 : static_cast<int>((t.noticeUntilNs - now) / 1'000'000 + 1);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    const int ready = poll(fds, 3, timeout);
+    if (ready < 0 && errno != EINTR) StopProgram(ExitGoodbye);
+    if (ready > 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      FlushFrame();
+      if (!t.screen->Busy()) Present(false);
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN)) HandleSignals();
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    FlushInputWhenDue(NowNs());
+    if (EndNoticeWhenDue(NowNs())) Present(false);
+    ProbeWhenDue();
+  }
+  t.lastInputNs = NowNs();
+}
+
+void Polled() {
+  TerminalState& t = *Terminal;
+  const uint64_t now = NowNs();
+  if (now - t.lastInputNs >= InputIntervalNs) {
+    t.lastInputNs = now;
+    if (InputReady()) ReadInput();
+    FlushInputWhenDue(now);
+    EndNoticeWhenDue(now);
+    struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
+    if (poll(&signals, 1, 0) > 0) HandleSignals();
+    ProbeWhenDue();
+  }
+  if (t.screen->Busy()) {
+    FlushFrame();
+  } else if (now - t.lastFrameNs >= t.frameIntervalNs) {
+    Present(false);
+  }
+}
+
+void Bell() { Terminal->screen->Bell(); }
+
+std::string LibraryVersion() { return "libchafa " DUOSCOPE_CHAFA_VERSION; }
+
+}  // namespace
+
+const Screen TerminalScreen = {"terminal", Suits,     Open,            WaitForKey, Polled,
+                                 Bell,       TextDrawn, ReportFatalStop, Close,      LibraryVersion};

@@ -1,6 +1,6 @@
-// The headless backend's own state: the script being played, the key armed
+// The headless screen's own state: the script being played, the key armed
 // by a "~N KEY" step, where snapshots go and the transcript. The runner sets
-// it up; the backend functions of platform/backend.h play it.
+// it up; the screen functions of platform/screen.h play it.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "screens/headless/headless_runner.h"
 
-struct HeadlessBackendState {
+struct HeadlessScreenState {
   Script steps;                   // the whole script, in order
   size_t next = 0;                // first step not yet carried out
   bool armed = false;             // a "~N KEY" key waits for its polls
@@ -26,13 +26,13 @@ struct HeadlessBackendState {
   std::string errors;             // runner errors, one line each
 };
 
-extern HeadlessBackendState Headless;
+extern HeadlessScreenState Headless;
 // The headless screen's record: keys from the script, bells and traced text
 // to the transcript.
-extern const Backend HeadlessBackend;
+extern const Screen HeadlessScreen;
 
 // Starts a script from its first step; nothing armed, empty transcript.
-void ResetHeadlessBackend(Script steps, const std::string& outDir, bool echo, bool trace);
+void ResetHeadlessScreen(Script steps, const std::string& outDir, bool echo, bool trace);
 // One transcript line: printed (flushed) when echoing, else collected. A
 // line that cannot be written (a full disk) is a runner error, and the run
 // ends (SnapshotFailed).

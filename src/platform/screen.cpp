@@ -1,6 +1,6 @@
 // The screen in use, and the one standing in while none is: no keys ever
 // come, so a wait for one switches the machine off.
-#include "platform/backend.h"
+#include "platform/screen.h"
 
 #include "platform/platform.h"
 
@@ -10,20 +10,20 @@ void NoKeyComes() { StopProgram(ExitGoodbye); }
 void Nothing() {}
 void NoText(int, int, std::string_view) {}
 void NoReport(const std::string&) {}
-bool NoScreen(std::string& reason) {
+bool CannotOpen(std::string& reason) {
   reason = "no screen";
   return false;
 }
 bool Never() { return false; }
 std::string NoLibrary() { return {}; }
 
-constexpr Backend NoBackend = {"none",  Never,    NoScreen, NoKeyComes, Nothing,
-                               Nothing, NoText,   NoReport, Nothing,    NoLibrary};
+constexpr Screen NoScreen = {"none",  Never,  CannotOpen, NoKeyComes, Nothing,
+                             Nothing, NoText, NoReport,   Nothing,    NoLibrary};
 
-const Backend* InUse = &NoBackend;
+const Screen* InUse = &NoScreen;
 
 }  // namespace
 
-void UseBackend(const Backend* backend) { InUse = backend != nullptr ? backend : &NoBackend; }
+void UseScreen(const Screen* screen) { InUse = screen != nullptr ? screen : &NoScreen; }
 
-const Backend& CurrentBackend() { return *InUse; }
+const Screen& CurrentScreen() { return *InUse; }

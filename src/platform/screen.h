@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-struct Backend {
+struct Screen {
   const char* name;  // "window", "terminal", "headless"
   // Where nothing asks for a screen, those that suit the machine (a display
   // set, a terminal at hand) are tried before the others.
@@ -36,5 +36,5 @@ struct Backend {
 
 // The screen in use from now on; nullptr: none, as on a PC with no one at
 // its keyboard (a wait for a key switches it off).
-void UseBackend(const Backend* backend);
-const Backend& CurrentBackend();
+void UseScreen(const Screen* screen);
+const Screen& CurrentScreen();

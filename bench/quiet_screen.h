@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/keyboard.h"
 
 inline uint8_t QuietKey = 27;
@@ -20,12 +20,12 @@ inline void QuietText(int, int, std::string_view) {}
 inline void QuietReport(const std::string&) {}
 inline std::string QuietLibrary() { return {}; }
 
-inline constexpr Backend QuietBackend = {"quiet",      QuietSuits, QuietOpen,   QuietWaitForKey, QuietNothing,
+inline constexpr Screen QuietScreen = {"quiet",      QuietSuits, QuietOpen,   QuietWaitForKey, QuietNothing,
                                          QuietNothing, QuietText,  QuietReport, QuietNothing,    QuietLibrary};
 
 // Makes the quiet screen the one in use; true, for a static initialiser.
-inline bool UseQuietBackend(uint8_t key) {
+inline bool UseQuietScreen(uint8_t key) {
   QuietKey = key;
-  UseBackend(&QuietBackend);
+  UseScreen(&QuietScreen);
   return true;
 }

@@ -1,4 +1,4 @@
-// The window backend: the PC's screen in an SDL window and the host keyboard
+// The window screen: the PC's screen in an SDL window and the host keyboard
 // as the PC's. Keys go into the keyboard queue; the monitor's picture (the
 // text screen or the shown graphics page) is scaled on the CPU into the
 // window's own surface (X11) or a buffer of the window's pixels (Wayland)
@@ -28,7 +28,7 @@
 #include "platform/platform.h"
 #include "screens/window/key_map.h"
 #include "screens/window/quiet_stderr.h"
-#include "screens/window/window_backend.h"
+#include "screens/window/window_screen.h"
 #include "screens/window/x11_guard.h"
 
 namespace {
@@ -65,7 +65,7 @@ struct WindowState {
   uint32_t titleVersion = 0;           // the shown screen's title version last set
   std::string notice;                  // shown in the title for a while ("saved ...")
   uint32_t noticeUntilMs = 0;
-  // Set by a key press this backend has answered itself, so that the text
+  // Set by a key press this screen has answered itself, so that the text
   // input the host sends after it does not deliver the character again.
   bool dropText = false;
   bool audioTried = false;          // the bell's device is opened on first use
@@ -661,5 +661,5 @@ std::string LibraryVersion() {
 
 }  // namespace
 
-const Backend WindowBackend = {"window", Suits,     Open,            WaitForKey,  Polled,
+const Screen WindowScreen = {"window", Suits,     Open,            WaitForKey,  Polled,
                                Bell,     TextDrawn, ReportFatalStop, CloseWindow, LibraryVersion};

@@ -1,20 +1,20 @@
-// The headless backend: the keyboard is a script played like a user who types
+// The headless screen: the keyboard is a script played like a user who types
 // only when the viewer is idle, "~N KEY" steps are typed while it works, and
 // bells, snapshots and traced text go to the transcript.
-#include "screens/headless/headless_backend.h"
+#include "screens/headless/headless_screen.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 #include "platform/cp437.h"
 #include "screens/headless/snapshot.h"
 #include "host/printable.h"
 #include "platform/keyboard.h"
 
-HeadlessBackendState Headless;
+HeadlessScreenState Headless;
 
 namespace {
 
@@ -28,7 +28,7 @@ void TypeScriptKey(const ScriptStep& key) {
 
 // The "~N KEY" step at the script's position, if any, is armed now; "~0 KEY"
 // is typed at once, and a "~N KEY" right after it is armed in turn.
-void ArmFollowingDelay(HeadlessBackendState& state) {
+void ArmFollowingDelay(HeadlessScreenState& state) {
   while (!state.armed && state.next + 1 < state.steps.size() &&
          state.steps[state.next].kind == ScriptStep::Delayed && IsKeyStep(state.steps[state.next + 1])) {
     const uint32_t polls = state.steps[state.next].polls;
@@ -44,7 +44,7 @@ void ArmFollowingDelay(HeadlessBackendState& state) {
   }
 }
 
-void TypeArmedKey(HeadlessBackendState& state) {
+void TypeArmedKey(HeadlessScreenState& state) {
   state.armed = false;
   TypeScriptKey(state.armedKey);
   ArmFollowingDelay(state);
@@ -56,13 +56,13 @@ bool IsKeyStep(const ScriptStep& step) {
   return step.kind == ScriptStep::Key || step.kind == ScriptStep::ExtendedKey;
 }
 
-void ResetHeadlessBackend(Script steps, const std::string& outDir, bool echo, bool trace) {
-  Headless = HeadlessBackendState{};
+void ResetHeadlessScreen(Script steps, const std::string& outDir, bool echo, bool trace) {
+  Headless = HeadlessScreenState{};
   Headless.steps = std::move(steps);
   Headless.outDir = outDir.empty() ? "." : outDir;
   Headless.echo = echo;
   Headless.trace = trace;
-  UseBackend(&HeadlessBackend);
+  UseScreen(&HeadlessScreen);
 }
 
 // Note: a line may carry a name from the script or the host (a snapshot's
@@ -102,7 +102,7 @@ void RunnerError(std::string_view text) {
 namespace {
 
 void HeadlessWaitForKey() {
-  HeadlessBackendState& state = Headless;
+  HeadlessScreenState& state = Headless;
   if (state.armed) {
     TypeArmedKey(state);
     return;
@@ -137,7 +137,7 @@ void HeadlessWaitForKey() {
 }
 
 void HeadlessPolled() {
-  HeadlessBackendState& state = Headless;
+  HeadlessScreenState& state = Headless;
   if (!state.armed) return;
   if (state.pollsLeft > 0) {
     --state.pollsLeft;
@@ -168,5 +168,5 @@ std::string HeadlessLibrary() { return {}; }
 
 }  // namespace
 
-const Backend HeadlessBackend = {"headless",      HeadlessSuits,     HeadlessOpen,   HeadlessWaitForKey, HeadlessPolled,
+const Screen HeadlessScreen = {"headless",      HeadlessSuits,     HeadlessOpen,   HeadlessWaitForKey, HeadlessPolled,
                                 HeadlessBeep,    HeadlessTextDrawn, HeadlessReport, HeadlessClose,      HeadlessLibrary};

@@ -2,6 +2,6 @@
 // host's keyboard as the PC's. Only the program's list of screens names it.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/screen.h"
 
-extern const Backend WindowBackend;
+extern const Screen WindowScreen;
