@@ -74,8 +74,9 @@ terminal_window() {
     weston_wait_title "Duoscope - $DOS_PICS" 100 >/dev/null && weston_wait_keyboard && echo "$WESTON_WINDOW"
   else
     # The terminal's mapped window: kitty makes and destroys a hidden one
-    # of its own while it starts.
-    timeout 10 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n 1
+    # of its own while it starts, and on a busy machine (its OpenGL in
+    # software) takes its time.
+    timeout 30 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n 1
   fi
 }
 # shot WINDOW FILE: in weston, the foot window's cells: weston's output
