@@ -10,6 +10,7 @@
 
 #include "render/decimal_text.h"
 #include "render/real6.h"
+#include "shell/command_dispatch.h"
 
 namespace {
 
@@ -222,9 +223,23 @@ TEST(Real6Test, ContrastDownAllowsTwentySevenSteps) {
   EXPECT_EQ(Real6Round(Real6Mul(c, Real6FromInt(100))), 9);
 }
 
+// The contrast keys' refusal rule at its limits: a step up is taken up to
+// 9 exactly, a step down down to 0.1 exactly, and refused just past them.
 TEST(Real6Test, ContrastStepsAtExactLimitsAreAllowed) {
-  EXPECT_LE(Real6Compare(Real6FromInt(9), Real6Nearest(9, 1)), 0);
-  EXPECT_GE(Real6Compare(Real6Nearest(1, 10), Real6Nearest(1, 10)), 0);
+  struct Case {
+    const char* name;
+    Real6 contrast;
+    bool up, want;
+  };
+  const Case cases[] = {
+      {"up at exactly 9", Real6FromInt(9), true, true},
+      {"up just past 9", Real6Nearest(901, 100), true, false},
+      {"up from 8.99", Real6Nearest(899, 100), true, true},
+      {"down at exactly 0.1", Real6Nearest(1, 10), false, true},
+      {"down just below 0.1", Real6Nearest(99, 1000), false, false},
+      {"down from 0.11", Real6Nearest(11, 100), false, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContrastStepAllowed(c.contrast, c.up), c.want) << c.name;
 }
 
 TEST(Real6Test, ToneArithmeticMatchesWorkedValues) {

@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include "loading/picture_store.h"
 #include "platform/graphics_surface.h"
-#include "screens/headless/headless_runner.h"
 #include "platform/memory_pool.h"
 #include "platform/text_console.h"
+#include "screens/headless/headless_runner.h"
+#include "screens/headless/headless_screen.h"
 #include "shell/banner.h"
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -50,12 +53,23 @@ TEST(ShellTest, EscAtTheFirstPickerLeavesWithTheGoodbyeLine) {
   EXPECT_FALSE(Surface.graphicsEverOn) << "graphics were never entered";
 }
 
+// Start-up itself switches the status line on and marks the store empty:
+// the view and the store are set otherwise before it runs (the power-on
+// values are the same as start-up's, and would hide a start-up that set
+// nothing).
 TEST(ShellTest, StartUpTakesTheSaveBufferAndShowsTheStatusLine) {
-  RunScript("ESC");
+  ResetAllState();
+  View.StatusShown = false;
+  View.StatusTop = 348;
+  View.StatusBottom = 357;
+  Store.LastPage = 7;
+  ResetHeadlessScreen(ScriptSteps("ESC"), DUOSCOPE_TEST_OUTPUT, false, false);
+  EXPECT_EQ(RunDuoscope().exitCode, ExitGoodbye);
   EXPECT_EQ(PoolFreeBytes(), DefaultPoolBudget - SaveBufferSize);
   EXPECT_TRUE(View.StatusShown);
   EXPECT_EQ(View.StatusTop, 338);
   EXPECT_EQ(View.StatusBottom, 347);
+  EXPECT_EQ(Store.LastPage, -1);
 }
 
 TEST(ShellTest, BannerOpensTheTextScreen) {

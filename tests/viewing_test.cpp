@@ -69,15 +69,22 @@ TEST_F(ViewingTest, HintBoxStaysWhereNoBandReaches) {
   EXPECT_FALSE(page->At(251, 201));
 }
 
+// Where the bands reach, nothing of the hint box is left: the page opened
+// is, over the box and round it, dot for dot the page the same picture
+// gives when drawn on a cleared area (cells taller and back: no hint box).
 TEST_F(ViewingTest, BandsOverwriteTheHintBox) {
   Put(StripedPicture(300, 200, 16));  // 169 bands of 2 rows reach row 337
-  const ScriptRun run = Run("DOWN ENTER @snap s ESC ESC");
+  const ScriptRun run = Run("DOWN ENTER @pages opened 2 8 @pages redrawn @state s ESC ESC");
+  EXPECT_EQ(State(run, "s").at("CellHeight"), "2") << "back at the opening cells";
   std::string why;
-  const std::optional<Picture> page = ParsePbm(run.Read("s.pbm"), &why);
-  ASSERT_TRUE(page) << "s.pbm: " << why;
-  int lit = 0;
-  for (int x = 250; x <= 428; ++x) lit += page->At(x, 216);
-  EXPECT_LT(lit, 179) << "the band over row 216 cleared the frame's bottom line";
+  const std::optional<Picture> opened = ParsePbm(run.Read("opened.1.pbm"), &why);
+  ASSERT_TRUE(opened) << "opened.1.pbm: " << why;
+  const std::optional<Picture> redrawn = ParsePbm(run.Read("redrawn.1.pbm"), &why);
+  ASSERT_TRUE(redrawn) << "redrawn.1.pbm: " << why;
+  int differing = 0;
+  for (int y = 195; y <= 221; ++y)
+    for (int x = 245; x <= 433; ++x) differing += opened->At(x, y) != redrawn->At(x, y);
+  EXPECT_EQ(differing, 0) << "dots of the hint box left where the bands were drawn";
 }
 
 TEST_F(ViewingTest, ModeKeyWhileDrawingAtOneByOneThenSpace) {
