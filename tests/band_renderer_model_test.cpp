@@ -8,6 +8,8 @@
 // renderer evaluates it, for every tone and state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -225,11 +227,34 @@ void ScrambledMatrices(uint32_t seed) {
     }
 }
 
-// Every form of the renderer this processor runs.
+const char* PathName(RenderPath path) {
+  switch (path) {
+    case RenderPath::Portable: return "portable";
+    case RenderPath::Sse2: return "SSE2";
+    case RenderPath::Avx2: return "AVX2";
+    case RenderPath::Avx512: return "AVX-512";
+  }
+  return "?";
+}
+
+// Every form of the renderer this processor runs. Note: the forms it
+// lacks cannot be compared here; the test says which ran and which did
+// not (once), so that a pass on a machine without AVX-512 is not read as
+// AVX-512's.
 std::vector<RenderPath> PathsThatRun() {
+  static bool said = false;
   std::vector<RenderPath> paths;
-  for (RenderPath path : {RenderPath::Portable, RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512})
+  std::string ran, lacked;
+  for (RenderPath path : {RenderPath::Portable, RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512}) {
+    std::string& list = RenderPathRuns(path) ? ran : lacked;
+    list += std::string(list.empty() ? "" : ", ") + PathName(path);
     if (RenderPathRuns(path)) paths.push_back(path);
+  }
+  if (!said) {
+    std::printf("renderer forms compared: %s; not on this processor: %s\n", ran.c_str(),
+                lacked.empty() ? "none" : lacked.c_str());
+    said = true;
+  }
   return paths;
 }
 
