@@ -15,6 +15,7 @@
 #include "platform/graphics_surface.h"
 #include "shell/main_loop.h"
 #include "shell/view_state.h"
+#include "option_screens.h"
 #include "test_support.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST(CommandLineTest, OptionsAndPath) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     HostOptions options;
     std::string message;
-    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, message), c.want) << c.name;
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), OptionScreens, options, message), c.want)
+        << c.name;
     if (c.want == CommandLineResult::Error) {
       EXPECT_EQ(message, c.wantMessage) << c.name;
     }
@@ -57,12 +59,13 @@ TEST(CommandLineTest, OptionsAndPath) {
                         "--terminal=kitty", "--",       "-odd name.gif"};
   HostOptions options;
   std::string message;
-  ASSERT_EQ(ParseCommandLine(7, argv, options, message), CommandLineResult::Run) << message;
-  EXPECT_TRUE(options.gif89a);
-  EXPECT_TRUE(options.allFormats);
+  Taken = TakenOptions{};
+  ASSERT_EQ(ParseCommandLine(7, argv, OptionScreens, options, message), CommandLineResult::Run) << message;
+  EXPECT_TRUE(options.switches.acceptGif89a);
+  EXPECT_TRUE(options.switches.allFormats);
   EXPECT_EQ(options.phosphor, Phosphor::Green);
-  EXPECT_EQ(options.screen, "terminal");
-  EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty);
+  EXPECT_EQ(options.screen, "terminal") << "the screen whose option asks for it";
+  EXPECT_EQ(Taken.kind, "kitty") << "the value goes to the screen";
   EXPECT_EQ(options.path, "-odd name.gif") << "after -- a PATH may begin with a dash";
   EXPECT_EQ(VersionText().substr(0, 14), "duoscope 1.31\n");
 }

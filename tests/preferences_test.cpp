@@ -10,6 +10,7 @@
 
 #include "host/command_line.h"
 #include "host/preferences.h"
+#include "option_screens.h"
 #include "test_support.h"
 
 namespace {
@@ -28,11 +29,12 @@ TEST(PreferencesTest, LinesBecomeOptionsAndBadOnesAreSaid) {
       "  window  \r\n";
   HostOptions options;
   std::vector<std::string> complaints;
-  ApplyPreferences(text, options, complaints);
+  Taken = TakenOptions{};
+  ApplyPreferences(text, OptionScreens, options, complaints);
   EXPECT_EQ(options.phosphor, Phosphor::Green);
-  EXPECT_TRUE(options.allFormats);
-  EXPECT_FALSE(options.gif89a);
-  EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Sixel);
+  EXPECT_TRUE(options.switches.allFormats);
+  EXPECT_FALSE(options.switches.acceptGif89a);
+  EXPECT_EQ(Taken.kind, "sixel");
   EXPECT_EQ(options.screen, "window") << "the later line wins, as on a command line";
   EXPECT_EQ(options.screenAskedBy, "line 10: window") << "the line that asked for the screen";
   const std::vector<std::string> want = {
@@ -47,13 +49,14 @@ TEST(PreferencesTest, LinesBecomeOptionsAndBadOnesAreSaid) {
 TEST(PreferencesTest, TheCommandLineWinsAndNoConfigIsSeenFirst) {
   HostOptions options;
   std::vector<std::string> complaints;
-  ApplyPreferences("phosphor green\nterminal kitty\n", options, complaints);
+  Taken = TakenOptions{};
+  ApplyPreferences("phosphor green\nterminal kitty\n", OptionScreens, options, complaints);
   const char* argv[] = {"duoscope", "--phosphor=white", "--window", "pics"};
   std::string message;
-  ASSERT_EQ(ParseCommandLine(4, argv, options, message), CommandLineResult::Run) << message;
+  ASSERT_EQ(ParseCommandLine(4, argv, OptionScreens, options, message), CommandLineResult::Run) << message;
   EXPECT_EQ(options.phosphor, Phosphor::White);
   EXPECT_EQ(options.screen, "window");
-  EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty) << "what the command line leaves is kept";
+  EXPECT_EQ(Taken.kind, "kitty") << "what the command line leaves is kept";
   EXPECT_EQ(options.screenAskedBy, "") << "the command line asked for the screen";
 
   const char* noConfig[] = {"duoscope", "--window", "--no-config"};
@@ -67,8 +70,10 @@ TEST(PreferencesTest, TheCommandLineWinsAndNoConfigIsSeenFirst) {
 TEST(PreferencesTest, TerminalGraphicsWithoutTheTerminal) {
   HostOptions options;
   std::vector<std::string> complaints;
-  ApplyPreferences("terminal-graphics kitty\nterminal-graphics\nterminal-graphics blue\n", options, complaints);
-  EXPECT_EQ(options.terminalGraphics, TerminalGraphics::Kitty);
+  Taken = TakenOptions{};
+  ApplyPreferences("terminal-graphics kitty\nterminal-graphics\nterminal-graphics blue\n", OptionScreens, options,
+                   complaints);
+  EXPECT_EQ(Taken.kind, "kitty");
   EXPECT_EQ(options.screen, "");
   EXPECT_EQ(options.screenAskedBy, "");
   const std::vector<std::string> want = {
@@ -80,8 +85,10 @@ TEST(PreferencesTest, TerminalGraphicsWithoutTheTerminal) {
     HostOptions given;
     const char* argv[] = {"duoscope", arg, "symbols"};
     std::string message;
-    ASSERT_EQ(ParseCommandLine(arg[19] == '=' ? 2 : 3, argv, given, message), CommandLineResult::Run) << message;
-    EXPECT_EQ(given.terminalGraphics, TerminalGraphics::Symbols) << arg;
+    Taken = TakenOptions{};
+    ASSERT_EQ(ParseCommandLine(arg[19] == '=' ? 2 : 3, argv, OptionScreens, given, message), CommandLineResult::Run)
+        << message;
+    EXPECT_EQ(Taken.kind, "symbols") << arg;
     EXPECT_EQ(given.screen, "") << arg;
   }
 }

@@ -129,8 +129,8 @@ ScriptRun RunScript(const std::string& script, const std::string& dir, const std
   headless.out = outDir;
   headless.memory = options.memory;
   headless.trace = options.trace;
-  headless.gif89a = options.gif89a;
-  headless.allFormats = options.allFormats;
+  headless.switches.acceptGif89a = options.gif89a;
+  headless.switches.allFormats = options.allFormats;
   headless.echo = false;
   run.result = RunHeadless(headless, steps);
   return run;

@@ -10,6 +10,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/host_paths.h"
+#include "host/switches.h"
 #include "platform/platform.h"
 
 #ifndef DUOSCOPE_BUILD
@@ -20,37 +21,45 @@ namespace {
 
 constexpr std::string_view Version = "1.31";
 
-bool TakesValue(std::string_view option) { return option == "--phosphor" || option == "--terminal-graphics"; }
-
-bool ApplyTerminalGraphics(std::string_view option, std::string_view value, HostOptions& options,
-                           std::string& message) {
-  const auto graphics = TerminalGraphicsNamed(value);
-  if (!graphics) {
-    message = std::string(option) + " takes sixel, kitty, iterm2 or symbols, not \"" + std::string(value) + "\"";
-    return false;
-  }
-  options.terminalGraphics = *graphics;
-  return true;
+// The screen option of that name (without its dashes), and the screen it
+// is one of; nullptr where no screen has it.
+const ScreenOption* FindScreenOption(ScreenList screens, std::string_view name, const Screen*& owner) {
+  for (const Screen* screen : screens)
+    for (int i = 0; i < screen->optionCount; ++i)
+      if (name == screen->options[i].name) {
+        owner = screen;
+        return &screen->options[i];
+      }
+  return nullptr;
 }
 
-bool ApplyOption(std::string_view option, std::string_view value, bool hasValue, HostOptions& options,
-                 std::string& message) {
-  if (option == "--gif89a" && !hasValue) {
-    options.gif89a = true;
-  } else if (option == "--all-formats" && !hasValue) {
-    options.allFormats = true;
+// Whether the option takes the next argument as its value when it has none
+// after "=".
+bool TakesValue(std::string_view option, ScreenList screens) {
+  if (option == "--phosphor") return true;
+  const Screen* owner = nullptr;
+  const ScreenOption* found = option.substr(0, 2) == "--" ? FindScreenOption(screens, option.substr(2), owner) : nullptr;
+  return found != nullptr && found->value == ScreenOption::Value::Required;
+}
+
+bool ApplyOption(std::string_view option, std::string_view value, bool hasValue, ScreenList screens,
+                 HostOptions& options, std::string& message) {
+  const Screen* owner = nullptr;
+  const ScreenOption* screenOption =
+      option.substr(0, 2) == "--" ? FindScreenOption(screens, option.substr(2), owner) : nullptr;
+  const bool valueFits = screenOption != nullptr &&
+                         (hasValue ? screenOption->value != ScreenOption::Value::None
+                                   : screenOption->value != ScreenOption::Value::Required);
+  if (!hasValue && TakeSwitchOption(option, options.switches)) {
+    // --gif89a or --all-formats
   } else if (option == "--no-config" && !hasValue) {
     // Taken before the preferences are read (CommandLineSkipsPreferences).
-  } else if (option == "--window" && !hasValue) {
-    options.screen = "window";
-    options.screenAskedBy.clear();
-  } else if (option == "--terminal") {
-    options.screen = "terminal";
-    options.screenAskedBy.clear();
-    if (!hasValue) return true;
-    return ApplyTerminalGraphics(option, value, options, message);
-  } else if (option == "--terminal-graphics" && hasValue) {
-    return ApplyTerminalGraphics(option, value, options, message);
+  } else if (valueFits) {
+    if (!owner->TakeOption(option.substr(2), value, hasValue, message)) return false;
+    if (screenOption->asksForScreen) {
+      options.screen = owner->name;
+      options.screenAskedBy.clear();
+    }
   } else if (option == "--phosphor") {
     const auto phosphor = PhosphorNamed(value);
     if (!phosphor) {
@@ -68,7 +77,7 @@ bool ApplyOption(std::string_view option, std::string_view value, bool hasValue,
 
 }  // namespace
 
-CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOptions& options,
+CommandLineResult ParseCommandLine(int argc, const char* const* argv, ScreenList screens, HostOptions& options,
                                    std::string& message) {
   bool havePath = false;
   bool optionsEnded = false;
@@ -87,7 +96,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOption
       bool hasValue = equals != std::string_view::npos;
       if (hasValue) {
         value = arg.substr(equals + 1);
-      } else if (TakesValue(option)) {
+      } else if (TakesValue(option, screens)) {
         if (i + 1 >= argc) {
           message = std::string(option) + " needs a value (see duoscope --help)";
           return CommandLineResult::Error;
@@ -95,7 +104,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOption
         value = argv[++i];
         hasValue = true;
       }
-      if (!ApplyOption(option, value, hasValue, options, message)) return CommandLineResult::Error;
+      if (!ApplyOption(option, value, hasValue, screens, options, message)) return CommandLineResult::Error;
       continue;
     }
     if (havePath) {
@@ -108,6 +117,12 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, HostOption
   return CommandLineResult::Run;
 }
 
+bool OptionAsksForScreen(std::string_view name, ScreenList screens) {
+  const Screen* owner = nullptr;
+  const ScreenOption* option = FindScreenOption(screens, name, owner);
+  return option != nullptr && option->asksForScreen;
+}
+
 bool CommandLineSkipsPreferences(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -117,44 +132,61 @@ bool CommandLineSkipsPreferences(int argc, const char* const* argv) {
   return false;
 }
 
-bool ApplyPreference(std::string_view name, std::string_view value, bool hasValue, HostOptions& options,
-                     std::string& message) {
+bool ApplyPreference(std::string_view name, std::string_view value, bool hasValue, ScreenList screens,
+                     HostOptions& options, std::string& message) {
   if (name.empty() || name[0] == '-' || name == "help" || name == "version" || name == "no-config") {
     message = "\"" + std::string(name) + "\" is no preference";
     return false;
   }
-  return ApplyOption("--" + std::string(name), value, hasValue, options, message);
+  return ApplyOption("--" + std::string(name), value, hasValue, screens, options, message);
 }
 
-std::string UsageText() {
-  return "usage: duoscope [OPTIONS] [PATH]\n"
-         "\n"
-         "Views GIF87a pictures (with --all-formats PNG, JPEG, WebP and BMP too) on\n"
-         "an emulated 720 x 348 monochrome screen, in a window or in the terminal.\n"
-         "PATH is a folder to start the file picker in, or a picture to open at\n"
-         "once; without it the picker starts in the current folder.\n"
-         "\n"
-         "options:\n"
-         "  --gif89a                 open GIF89a files too (the first image)\n"
-         "  --all-formats            open PNG, JPEG, WebP and BMP pictures and GIF89a\n"
-         "                           files too\n"
-         "  --phosphor white|amber|green\n"
-         "                           the monitor's colour (default amber)\n"
-         "  --window                 always use a window\n"
-         "  --terminal[=sixel|kitty|iterm2|symbols]\n"
-         "                           run in the terminal, with that kind of graphics\n"
-         "  --terminal-graphics=sixel|kitty|iterm2|symbols\n"
-         "                           that kind of graphics whenever in a terminal\n"
-         "  --no-config              leave the preferences file unread\n"
-         "  --help                   this text\n"
-         "  --version                the version and the build\n"
-         "\n"
-         "Preferences: one long option a line without its dashes (\"phosphor green\"),\n"
-         "in $XDG_CONFIG_HOME/duoscope/duoscope.conf (~/.config/duoscope/...); the\n"
-         "command line wins.\n"
-         "\n"
-         "Keys: ? or F10 shows them while viewing; every key is described in\n"
-         "duoscope(1) (man duoscope) and in the README.\n";
+namespace {
+
+// "  --option       what it does", the text beginning at column 28, or on a
+// line of its own where the option is too long for that.
+std::string OptionLine(std::string_view usage, std::string_view help) {
+  constexpr size_t HelpColumn = 27;
+  std::string line = "  " + std::string(usage);
+  if (line.size() + 2 > HelpColumn) {
+    line += "\n";
+    line.append(HelpColumn, ' ');
+  } else {
+    line.append(HelpColumn - line.size(), ' ');
+  }
+  return line + std::string(help) + "\n";
+}
+
+}  // namespace
+
+std::string UsageText(ScreenList screens) {
+  std::string text =
+      "usage: duoscope [OPTIONS] [PATH]\n"
+      "\n"
+      "Views GIF87a pictures (with --all-formats PNG, JPEG, WebP and BMP too) on\n"
+      "an emulated 720 x 348 monochrome screen, in a window or in the terminal.\n"
+      "PATH is a folder to start the file picker in, or a picture to open at\n"
+      "once; without it the picker starts in the current folder.\n"
+      "\n"
+      "options:\n";
+  text += OptionLine("--gif89a", "open GIF89a files too (the first image)");
+  text += OptionLine("--all-formats", "open PNG, JPEG, WebP and BMP pictures and GIF89a");
+  text += std::string(27, ' ') + "files too\n";
+  text += OptionLine("--phosphor white|amber|green", "the monitor's colour (default amber)");
+  for (const Screen* screen : screens)
+    for (int i = 0; i < screen->optionCount; ++i) text += OptionLine(screen->options[i].usage, screen->options[i].help);
+  text += OptionLine("--no-config", "leave the preferences file unread");
+  text += OptionLine("--help", "this text");
+  text += OptionLine("--version", "the version and the build");
+  text +=
+      "\n"
+      "Preferences: one long option a line without its dashes (\"phosphor green\"),\n"
+      "in $XDG_CONFIG_HOME/duoscope/duoscope.conf (~/.config/duoscope/...); the\n"
+      "command line wins.\n"
+      "\n"
+      "Keys: ? or F10 shows them while viewing; every key is described in\n"
+      "duoscope(1) (man duoscope) and in the README.\n";
+  return text;
 }
 
 std::string VersionText() {

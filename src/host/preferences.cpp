@@ -35,7 +35,8 @@ std::string PreferencesPath() {
   return {};
 }
 
-void ApplyPreferences(std::string_view text, HostOptions& options, std::vector<std::string>& complaints) {
+void ApplyPreferences(std::string_view text, ScreenList screens, HostOptions& options,
+                      std::vector<std::string>& complaints) {
   int number = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -52,15 +53,16 @@ void ApplyPreferences(std::string_view text, HostOptions& options, std::vector<s
     const std::string_view name = line.substr(0, space);
     const std::string_view value = space == std::string_view::npos ? std::string_view() : Trimmed(line.substr(space));
     std::string message;
-    if (!ApplyPreference(name, value, !value.empty(), options, message)) {
+    if (!ApplyPreference(name, value, !value.empty(), screens, options, message)) {
       complaints.push_back("line " + std::to_string(number) + ": " + message);
-    } else if (name == "window" || name == "terminal") {
+    } else if (OptionAsksForScreen(name, screens)) {
       options.screenAskedBy = "line " + std::to_string(number) + ": " + std::string(line);
     }
   }
 }
 
-void ReadPreferences(const std::string& path, HostOptions& options, std::vector<std::string>& messages) {
+void ReadPreferences(const std::string& path, ScreenList screens, HostOptions& options,
+                     std::vector<std::string>& messages) {
   if (path.empty()) return;
   const auto say = [&](const std::string& message) {
     WriteMessage("duoscope", message);
@@ -88,7 +90,7 @@ void ReadPreferences(const std::string& path, HostOptions& options, std::vector<
     return;
   }
   std::vector<std::string> complaints;
-  ApplyPreferences(text, options, complaints);
+  ApplyPreferences(text, screens, options, complaints);
   for (const std::string& complaint : complaints) say(path + " " + complaint);
   if (!options.screenAskedBy.empty()) options.screenAskedBy = path + " " + options.screenAskedBy;
 }

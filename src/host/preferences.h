@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/options.h"
 
 // $XDG_CONFIG_HOME/duoscope/duoscope.conf, or ~/.config/duoscope/duoscope.conf
@@ -20,10 +21,12 @@ std::string PreferencesPath();
 // The preferences in text put into options; each line that is none gives
 // one complaint ("line N: reason") and is left out. A line that asks for a
 // screen is named in options.screenAskedBy ("line N: LINE").
-void ApplyPreferences(std::string_view text, HostOptions& options, std::vector<std::string>& complaints);
+void ApplyPreferences(std::string_view text, ScreenList screens, HostOptions& options,
+                      std::vector<std::string>& complaints);
 
 // The file read and applied; a file that is not there is no preferences.
 // Each complaint is one line naming the file and the line, written on
 // stderr now and kept in messages, to be said again once the screen is
 // given back (the terminal's full-screen display hides what came before).
-void ReadPreferences(const std::string& path, HostOptions& options, std::vector<std::string>& messages);
+void ReadPreferences(const std::string& path, ScreenList screens, HostOptions& options,
+                     std::vector<std::string>& messages);

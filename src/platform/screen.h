@@ -4,8 +4,19 @@
 // the core never includes this header.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// An option a screen takes, on the command line (--NAME, --NAME=VALUE or
+// --NAME VALUE) and in the preferences file (a line "NAME VALUE").
+struct ScreenOption {
+  const char* name;  // without the dashes: "terminal-graphics"
+  enum class Value : uint8_t { None, Optional, Required } value;
+  const char* usage;  // as --help shows it: "--terminal[=sixel|kitty|iterm2|symbols]"
+  const char* help;   // what it does, one line of --help
+  bool asksForScreen;  // giving it asks for this screen alone (--window, --terminal)
+};
 
 struct Screen {
   const char* name;  // "window", "terminal", "headless"
@@ -32,6 +43,12 @@ struct Screen {
   // The library the screen is drawn with and its version, for --version
   // ("SDL 2.26.5"); empty for none.
   std::string (*LibraryVersion)();
+  // The screen's own options, and the procedure that takes one of them
+  // with its value before the screen is opened (false with the reason for
+  // a value it does not take). None for a screen without options.
+  const ScreenOption* options = nullptr;
+  int optionCount = 0;
+  bool (*TakeOption)(std::string_view name, std::string_view value, bool hasValue, std::string& message) = nullptr;
 };
 
 // The screen in use from now on; nullptr: none, as on a PC with no one at

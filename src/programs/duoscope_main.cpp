@@ -15,6 +15,7 @@
 #include "host/preferences.h"
 #include "host/printable.h"
 #include "host/standard_streams.h"
+#include "host/switches.h"
 #include "platform/screen.h"
 #include "platform/host_paths.h"
 #include "platform/platform.h"
@@ -81,10 +82,11 @@ int main(int argc, char** argv) {
   OpenClosedStandardStreams();
   std::string message;
   std::vector<std::string> preferenceMessages;
-  if (!CommandLineSkipsPreferences(argc, argv)) ReadPreferences(PreferencesPath(), Options, preferenceMessages);
-  switch (ParseCommandLine(argc, argv, Options, message)) {
+  if (!CommandLineSkipsPreferences(argc, argv))
+    ReadPreferences(PreferencesPath(), Screens, Options, preferenceMessages);
+  switch (ParseCommandLine(argc, argv, Screens, Options, message)) {
     case CommandLineResult::Help:
-      std::fputs(UsageText().c_str(), stdout);
+      std::fputs(UsageText(Screens).c_str(), stdout);
       return 0;
     case CommandLineResult::Version: {
       std::string versions = VersionText();
@@ -132,8 +134,7 @@ int main(int argc, char** argv) {
   }
   const Screen& screen = CurrentScreen();
   ResetAllState();
-  Switches.acceptGif89a = Options.gif89a;
-  Switches.allFormats = Options.allFormats;
+  SetSwitches(Options.switches);
   if (!ApplyStartPath(start, message)) {
     screen.Close();
     return UsageError(message);

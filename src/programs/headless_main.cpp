@@ -15,6 +15,7 @@
 
 #include "host/printable.h"
 #include "host/standard_streams.h"
+#include "host/switches.h"
 #include "screens/headless/headless_runner.h"
 
 namespace {
@@ -158,10 +159,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--trace") {
       options.trace = true;
-    } else if (arg == "--gif89a") {
-      options.gif89a = true;
-    } else if (arg == "--all-formats") {
-      options.allFormats = true;
+    } else if (TakeSwitchOption(arg, options.switches)) {
+      // --gif89a or --all-formats
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option " + arg + "; " + Usage);
     } else if (haveScript) {

@@ -4,6 +4,7 @@
 
 #include <chafa.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,32 +83,32 @@ TEST(TerminalProbeTest, GraphicsFromTheWishTheAnswersAndTheDatabase) {
       screen{"screen", "", ""};
   struct Case {
     const char* name;
-    TerminalGraphics wanted;
+    std::optional<GraphicsKind> wanted;
     TerminalEnvironment env;
     QueryAnswers answers;
     bool database;
     GraphicsKind want;
   };
   const Case cases[] = {
-      {"asked for symbols", TerminalGraphics::Symbols, xterm, kitty, true, GraphicsKind::Symbols},
-      {"asked for sixel", TerminalGraphics::Sixel, xterm, none, false, GraphicsKind::Sixel},
-      {"asked for kitty", TerminalGraphics::Kitty, xterm, none, false, GraphicsKind::Kitty},
-      {"asked for iTerm2", TerminalGraphics::ITerm2, xterm, none, false, GraphicsKind::ITerm2},
-      {"asked for sixel inside tmux", TerminalGraphics::Sixel, tmux, none, false, GraphicsKind::Sixel},
-      {"kitty answered first", TerminalGraphics::Automatic, xterm, kitty, false, GraphicsKind::Kitty},
-      {"kitty answered in WezTerm", TerminalGraphics::Automatic, wezTermProgram, kitty, false, GraphicsKind::Kitty},
-      {"iTerm2 by its program", TerminalGraphics::Automatic, iTermApp, attributes, false, GraphicsKind::ITerm2},
-      {"WezTerm by its program, before sixel", TerminalGraphics::Automatic, wezTermProgram, sixel, false,
+      {"asked for symbols", GraphicsKind::Symbols, xterm, kitty, true, GraphicsKind::Symbols},
+      {"asked for sixel", GraphicsKind::Sixel, xterm, none, false, GraphicsKind::Sixel},
+      {"asked for kitty", GraphicsKind::Kitty, xterm, none, false, GraphicsKind::Kitty},
+      {"asked for iTerm2", GraphicsKind::ITerm2, xterm, none, false, GraphicsKind::ITerm2},
+      {"asked for sixel inside tmux", GraphicsKind::Sixel, tmux, none, false, GraphicsKind::Sixel},
+      {"kitty answered first", std::nullopt, xterm, kitty, false, GraphicsKind::Kitty},
+      {"kitty answered in WezTerm", std::nullopt, wezTermProgram, kitty, false, GraphicsKind::Kitty},
+      {"iTerm2 by its program", std::nullopt, iTermApp, attributes, false, GraphicsKind::ITerm2},
+      {"WezTerm by its program, before sixel", std::nullopt, wezTermProgram, sixel, false,
        GraphicsKind::ITerm2},
-      {"WezTerm by its name, before sixel", TerminalGraphics::Automatic, xterm, wezTerm, false, GraphicsKind::ITerm2},
-      {"iTerm2 by its name", TerminalGraphics::Automatic, xterm, iTerm2, false, GraphicsKind::ITerm2},
-      {"sixel in the attributes", TerminalGraphics::Automatic, xterm, sixel, false, GraphicsKind::Sixel},
-      {"answered without sixel: the database is not asked", TerminalGraphics::Automatic, xterm, attributes, true,
+      {"WezTerm by its name, before sixel", std::nullopt, xterm, wezTerm, false, GraphicsKind::ITerm2},
+      {"iTerm2 by its name", std::nullopt, xterm, iTerm2, false, GraphicsKind::ITerm2},
+      {"sixel in the attributes", std::nullopt, xterm, sixel, false, GraphicsKind::Sixel},
+      {"answered without sixel: the database is not asked", std::nullopt, xterm, attributes, true,
        GraphicsKind::Symbols},
-      {"no answer: the database says sixel", TerminalGraphics::Automatic, xterm, none, true, GraphicsKind::Sixel},
-      {"no answer, no database", TerminalGraphics::Automatic, xterm, none, false, GraphicsKind::Symbols},
-      {"inside tmux, whatever answers", TerminalGraphics::Automatic, tmux, kitty, true, GraphicsKind::Symbols},
-      {"inside screen, whatever answers", TerminalGraphics::Automatic, screen, sixel, true, GraphicsKind::Symbols},
+      {"no answer: the database says sixel", std::nullopt, xterm, none, true, GraphicsKind::Sixel},
+      {"no answer, no database", std::nullopt, xterm, none, false, GraphicsKind::Symbols},
+      {"inside tmux, whatever answers", std::nullopt, tmux, kitty, true, GraphicsKind::Symbols},
+      {"inside screen, whatever answers", std::nullopt, screen, sixel, true, GraphicsKind::Symbols},
   };
   for (const Case& c : cases) EXPECT_EQ(GraphicsFor(c.wanted, c.env, c.answers, c.database), c.want) << c.name;
 }

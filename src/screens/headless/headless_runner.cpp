@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/switches.h"
 #include "platform/dos_files.h"
 #include "screens/headless/headless_screen.h"
 #include "screens/headless/snapshot.h"
@@ -81,8 +82,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options, Script steps) {
     return Failed();
   }
   ResetPool(options.memory);
-  Switches.acceptGif89a = options.gif89a;
-  Switches.allFormats = options.allFormats;
+  SetSwitches(options.switches);
 
   HeadlessResult result;
   try {

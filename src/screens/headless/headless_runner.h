@@ -50,8 +50,7 @@ struct HeadlessOptions {
   std::string out;   // where snapshots go; empty: the current folder
   uint32_t memory = DefaultPoolBudget;
   bool trace = false;
-  bool gif89a = false;  // GIF89a files are read like GIF87a files
-  bool allFormats = false;  // PNG, JPEG, WebP and BMP too (and GIF89a)
+  PcSwitches switches;  // --gif89a, --all-formats
   bool echo = true;  // print the transcript on stdout and errors on stderr
 };
 

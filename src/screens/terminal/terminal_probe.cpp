@@ -51,10 +51,10 @@ bool DatabaseSaysSixel() {
 // only where the kind is to be chosen, then the cell size, the largest
 // sixel graphic and the colour registers (XTSMGRAPHICS), and the device
 // attributes last, which every terminal answers.
-std::string Query(TerminalGraphics wanted, bool askDirectColour) {
+std::string Query(std::optional<GraphicsKind> wanted, bool askDirectColour) {
   std::string query;
-  if (wanted == TerminalGraphics::Automatic || askDirectColour)
-    query += wanted == TerminalGraphics::Automatic ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q" : "\x1b[>0q";
+  if (!wanted || askDirectColour)
+    query += !wanted ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q" : "\x1b[>0q";
   query += "\x1b[16t\x1b[?2;1;0S\x1b[?1;1;0S";
   // Note: a terminal whose names promise 16 colours may show 24-bit ones
   // all the same (mlterm); a background set to 24-bit and read back says
@@ -164,15 +164,9 @@ void SettlePassthrough(TerminalAbilities& abilities, Multiplexer multiplexer, bo
                          : "tmux drops the pictures; to let them through: tmux set -g allow-passthrough on";
 }
 
-GraphicsKind GraphicsFor(TerminalGraphics wanted, const TerminalEnvironment& env, const QueryAnswers& answers,
+GraphicsKind GraphicsFor(std::optional<GraphicsKind> wanted, const TerminalEnvironment& env, const QueryAnswers& answers,
                          bool databaseSaysSixel) {
-  switch (wanted) {
-    case TerminalGraphics::Sixel: return GraphicsKind::Sixel;
-    case TerminalGraphics::Kitty: return GraphicsKind::Kitty;
-    case TerminalGraphics::ITerm2: return GraphicsKind::ITerm2;
-    case TerminalGraphics::Symbols: return GraphicsKind::Symbols;
-    case TerminalGraphics::Automatic: break;
-  }
+  if (wanted) return *wanted;
   // Note: tmux and screen answer for themselves and keep a picture from
   // the pane it was drawn in only with passthrough, which has to be allowed
   // there; by default they get symbols.
@@ -198,7 +192,7 @@ bool CellSizeFits(int cellWidth, int cellHeight, const TerminalSize& size) {
   return within(cellWidth, size.columns) && within(cellHeight, size.rows) && shaped;
 }
 
-TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, TerminalGraphics wanted,
+TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, std::optional<GraphicsKind> wanted,
                                 std::vector<uint8_t>& keys) {
   const TerminalEnvironment env = ReadTerminalEnvironment();
   TerminalAbilities abilities;
@@ -225,7 +219,7 @@ TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, 
   abilities.colourRegisters = answers.colourRegisters;
   abilities.colours = ColoursAnswered(abilities.colours, answers);
   // The database is asked only when it could decide.
-  const bool askDatabase = wanted == TerminalGraphics::Automatic && !answers.kitty && !answers.sixel &&
+  const bool askDatabase = !wanted && !answers.kitty && !answers.sixel &&
                            !answers.deviceAttributes;
   abilities.graphics = GraphicsFor(wanted, env, answers, askDatabase && DatabaseSaysSixel());
   const Multiplexer multiplexer = MultiplexerOf(env);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include <optional>
 #include "screens/terminal/terminal_input.h"
 #include "screens/terminal/terminal_session.h"
 
@@ -57,7 +57,7 @@ Multiplexer MultiplexerOf(const TerminalEnvironment& env);
 // sixel where the device attributes list it, or (where it did not answer at
 // all) where the database says so; else symbols, and always symbols inside
 // tmux or screen.
-GraphicsKind GraphicsFor(TerminalGraphics wanted, const TerminalEnvironment& env, const QueryAnswers& answers,
+GraphicsKind GraphicsFor(std::optional<GraphicsKind> wanted, const TerminalEnvironment& env, const QueryAnswers& answers,
                          bool databaseSaysSixel);
 // Whether a cell size from the answer (or the terminal's pixel size) is one
 // a screen of size can have: both sides within CellPixelsMin and
@@ -102,5 +102,5 @@ void ProbePassthrough(TerminalSession& session, TerminalInput& input, TerminalAb
 // much is typed meanwhile) and the terminal database; `wanted` overrides
 // the graphics kind. What comes is read through input, which keeps what is
 // unfinished at the deadline; the keys typed meanwhile are added to keys.
-TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, TerminalGraphics wanted,
+TerminalAbilities FindAbilities(TerminalSession& session, TerminalInput& input, std::optional<GraphicsKind> wanted,
                                 std::vector<uint8_t>& keys);

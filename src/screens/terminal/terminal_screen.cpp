@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "screens/terminal/terminal_input.h"
+#include "screens/terminal/terminal_options.h"
 #include "screens/terminal/terminal_display.h"
 #include "screens/terminal/terminal_session.h"
 
@@ -238,7 +239,7 @@ bool Open(std::string& reason) {
   // given back, and the title's notice says it meanwhile.
   HoldMessages();
   std::vector<uint8_t> typed;
-  const TerminalAbilities abilities = FindAbilities(state->session, state->input, Options.terminalGraphics, typed);
+  const TerminalAbilities abilities = FindAbilities(state->session, state->input, TerminalOptions.graphics, typed);
   state->screen = std::make_unique<TerminalDisplay>(state->session, abilities, Options.phosphor);
   if (state->input.Pending()) state->pendingSinceNs = NowNs();
   state->probedNs = NowNs();
@@ -360,5 +361,10 @@ std::string LibraryVersion() { return "libchafa " DUOSCOPE_CHAFA_VERSION; }
 
 }  // namespace
 
-const Screen TerminalScreen = {"terminal", Suits,     Open,            WaitForKey, Polled,
-                                 Bell,       TextDrawn, ReportFatalStop, Close,      LibraryVersion};
+const Screen TerminalScreen = {"terminal",          Suits,
+                               Open,                WaitForKey,
+                               Polled,              Bell,
+                               TextDrawn,           ReportFatalStop,
+                               Close,               LibraryVersion,
+                               TerminalScreenOptions, TerminalScreenOptionCount,
+                               TakeTerminalOption};

@@ -652,6 +652,13 @@ void ReportFatalStop(const std::string& message) {
   LingerUntilKey();
 }
 
+// --window: always the window; there is nothing more to take.
+constexpr ScreenOption WindowOptions[] = {
+    {"window", ScreenOption::Value::None, "--window", "always use a window", true},
+};
+constexpr int WindowOptionCount = static_cast<int>(std::size(WindowOptions));
+bool TakeWindowOption(std::string_view, std::string_view, bool, std::string&) { return true; }
+
 std::string LibraryVersion() {
   SDL_version linked;
   SDL_GetVersion(&linked);
@@ -661,5 +668,6 @@ std::string LibraryVersion() {
 
 }  // namespace
 
-const Screen WindowScreen = {"window", Suits,     Open,            WaitForKey,  Polled,
-                               Bell,     TextDrawn, ReportFatalStop, CloseWindow, LibraryVersion};
+const Screen WindowScreen = {"window",      Suits,           Open,        WaitForKey,     Polled,
+                             Bell,          TextDrawn,       ReportFatalStop, CloseWindow, LibraryVersion,
+                             WindowOptions, WindowOptionCount, TakeWindowOption};
