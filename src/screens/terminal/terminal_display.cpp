@@ -94,11 +94,6 @@ void TerminalDisplay::Clear(std::string& out) const {
   out.append(seq, static_cast<size_t>(chafa_term_info_emit_clear(termInfo_, seq) - seq));
 }
 
-void TerminalDisplay::ShowNotice(const std::string& notice) {
-  notice_ = notice;
-  titleVersion_ = 0;
-}
-
 std::string TerminalDisplay::Colours(uint8_t attribute) const {
   const FramePalette palette = PaletteFor(phosphor_);
   const uint8_t fg = attribute & 15, bg = (attribute >> 4) & 7;
@@ -129,10 +124,10 @@ std::string TerminalDisplay::Colours(uint8_t attribute) const {
 }
 
 void TerminalDisplay::DrawTitle(const ShownScreen& shown, std::string& out) {
-  if (titleVersion_ == shown.titleVersion) return;
-  titleVersion_ = shown.titleVersion;
+  const std::string* title = presented_.TitleDue(shown);
+  if (title == nullptr) return;
   out += "\x1b]2;";
-  for (char c : notice_.empty() ? shown.title : notice_)
+  for (char c : *title)
     if (static_cast<unsigned char>(c) >= 32 && c != 127) out += c;
   out += '\a';
 }
@@ -150,9 +145,9 @@ void TerminalDisplay::DrawTooSmall(const TerminalSize& size, std::string& out) {
   out += line;
 }
 
-void TerminalDisplay::DrawText(const ShownScreen& shown, bool force, std::string& out) {
+void TerminalDisplay::DrawText(const ShownScreen& shown, bool whole, std::string& out) {
   constexpr size_t CellCount = static_cast<size_t>(TextRows) * TextColumns;
-  const bool everyCell = shown_ != Shown::Text || force || cells_.size() != 2 * CellCount;
+  const bool everyCell = whole || cells_.size() != 2 * CellCount;
   if (everyCell) {
     LeavePage(out);
     ResetAttributes(out);
@@ -199,7 +194,7 @@ void TerminalDisplay::ChangeAbilities(const TerminalAbilities& abilities) {
   abilities_ = abilities;
   picture_.reset();
   shown_ = Shown::Nothing;
-  forceWaiting_ = true;
+  presented_.ForceWhole();
 }
 
 // A picture's sequence as the terminal is to get it; inside tmux through
@@ -227,10 +222,10 @@ void TerminalDisplay::LeavePage(std::string& out) {
   if (shown_ == Shown::Page && abilities_.graphics == GraphicsKind::Kitty) out += Passed(KittyDeleteAll(), 0, 0);
 }
 
-void TerminalDisplay::DrawPage(const ShownScreen& shown, bool force, std::string& out) {
+void TerminalDisplay::DrawPage(const ShownScreen& shown, const PresentedScreen::Due& due, std::string& out) {
   TerminalPicture& picture = *picture_;
-  const bool everyBand = shown_ != Shown::Page || force;
-  if (!everyBand && pageVersion_ == shown.version && textsVersion_ == shown.version) return;
+  const bool everyBand = due.whole;
+  if (!everyBand && due.since == shown.version && textsVersion_ == shown.version) return;
   if (everyBand) {
     LeavePage(out);
     // Around the picture the screen is the phosphor's black, whatever the
@@ -259,7 +254,6 @@ void TerminalDisplay::DrawPage(const ShownScreen& shown, bool force, std::string
     }
   }
   lastPictureBytes_ = out.size() - before;
-  pageVersion_ = shown.version;
   shown_ = Shown::Page;
 }
 
@@ -326,30 +320,28 @@ size_t TerminalDisplay::Present(bool force) {
   // next one, once the terminal has taken this one, shows the state after
   // the last key, and the changes between are merged into it.
   if (Busy()) {
-    forceWaiting_ = forceWaiting_ || force;
+    if (force) presented_.ForceWhole();
     Flush();
     return 0;
   }
-  force = force || forceWaiting_;
-  forceWaiting_ = false;
   const TerminalSize size = session_.Size();
-  if (size.columns != size_.columns || size.rows != size_.rows || size.pixelWidth != size_.pixelWidth ||
-      size.pixelHeight != size_.pixelHeight) {
-    force = true;
+  const ShownScreen& shown = LatchShownScreen();
+  const PresentedScreen::Due due =
+      presented_.Next(shown, {size.columns, size.rows, size.pixelWidth, size.pixelHeight}, phosphor_, force);
+  if (due.resized) {
     size_ = size;
     picture_.reset();
   }
-  const ShownScreen& shown = LatchShownScreen();
   std::string out;
   DrawTitle(shown, out);
   if (size_.columns < TextColumns || size_.rows < TextRows) {
-    if (force) shown_ = Shown::Nothing;
+    if (due.forced) shown_ = Shown::Nothing;
     DrawTooSmall(size_, out);
   } else if (shown.graphics) {
     if (!picture_) picture_ = MakeTerminalPicture(size_.columns, size_.rows, abilities_, phosphor_);
-    DrawPage(shown, force, out);
+    DrawPage(shown, due, out);
   } else {
-    DrawText(shown, force, out);
+    DrawText(shown, due.whole, out);
     if (!out.empty()) DrawNotice(out);
   }
   if (out.empty()) return 0;

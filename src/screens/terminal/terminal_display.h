@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/phosphor.h"
+#include "host/presented_screen.h"
 #include "host/shown_screen.h"
 #include "screens/terminal/terminal_picture.h"
 #include "screens/terminal/terminal_probe.h"
@@ -32,10 +33,13 @@ class TerminalDisplay {
   void Bell();
   // The shell has had the terminal (Ctrl+Z, fg) and set its own title: the
   // next Present sends the title again.
-  void TitleLost() { titleVersion_ = 0; }
-  // A notice in the title instead of the screen's own ("saved ..."), until
-  // the next call with an empty one.
-  void ShowNotice(const std::string& notice);
+  void TitleLost() { presented_.TitleLost(); }
+  // A notice in the title instead of the screen's own ("saved ..."), for a
+  // while from nowMs; EndNoticeWhenDue takes it away once its time is up
+  // (true when it did), NoticeLeftMs says when (-1: no notice).
+  void ShowNotice(const std::string& notice, uint64_t nowMs) { presented_.ShowNotice(notice, nowMs); }
+  bool EndNoticeWhenDue(uint64_t nowMs) { return presented_.EndNoticeWhenDue(nowMs); }
+  int NoticeLeftMs(uint64_t nowMs) const { return presented_.NoticeLeftMs(nowMs); }
   // What the terminal can show has changed (tmux's passthrough allowed or
   // not, the pane moved): the next Present draws everything anew.
   void ChangeAbilities(const TerminalAbilities& abilities);
@@ -53,8 +57,8 @@ class TerminalDisplay {
 
  private:
   void DrawTooSmall(const TerminalSize& size, std::string& out);
-  void DrawText(const ShownScreen& shown, bool force, std::string& out);
-  void DrawPage(const ShownScreen& shown, bool force, std::string& out);
+  void DrawText(const ShownScreen& shown, bool whole, std::string& out);
+  void DrawPage(const ShownScreen& shown, const PresentedScreen::Due& due, std::string& out);
   void DrawSymbolRows(const ShownScreen& shown, bool force, std::string& out);
   void LeavePage(std::string& out);
   void DrawTitle(const ShownScreen& shown, std::string& out);
@@ -72,18 +76,15 @@ class TerminalDisplay {
   TerminalSize size_{};
   enum class Shown { Nothing, Text, Page, TooSmall } shown_ = Shown::Nothing;
   std::vector<uint8_t> cells_;    // chars then attributes as last sent
-  uint32_t pageVersion_ = 0;      // the latch's version of the page last sent
-  uint32_t renderedVersion_ = 0;  // ... last drawn into the picture
+  PresentedScreen presented_;     // the latch's version, mode and size last sent; the title
+  uint32_t renderedVersion_ = 0;  // the latch's version last drawn into the picture
   uint32_t textsVersion_ = 0;     // ... whose texts were last put in
   std::vector<uint32_t> bandVersion_;   // the version each band was sent at; 0: not sent
   std::vector<char32_t> sentCells_;  // symbols: each cell of each row (but the last) as sent
   std::string outbox_;            // the frame on its way out
   size_t outboxSent_ = 0;         // how much of it the terminal has taken
-  bool forceWaiting_ = false;     // a full redraw asked for while a frame was out
   int writeFd_ = -1;              // the terminal, for frames, without waiting
   bool ownWriteFd_ = false;
-  uint32_t titleVersion_ = 0;     // the latch's title version last sent
-  std::string notice_;            // stands in the title while not empty
   size_t lastPictureBytes_ = 0;
   std::unique_ptr<TerminalPicture> picture_;
 };

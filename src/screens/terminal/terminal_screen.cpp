@@ -51,7 +51,6 @@ struct TerminalState {
   bool probeWanted = false;    // ... and it is to be asked again
   int focusIns = 0;            // the focus reports taken so far
   int positions = 0;           // the cursor positions taken so far
-  uint64_t noticeUntilNs = 0;  // when a notice in the title ends; 0: none
 };
 
 TerminalState* Terminal = nullptr;
@@ -84,10 +83,8 @@ void FlushFrame() {
 // Ctrl+F5 as the PC would have it: the terminal's own key, as in the window.
 constexpr uint8_t ScanCtrlF5 = 98;
 
-void ShowNotice(const std::string& notice, uint64_t now) {
-  Terminal->screen->ShowNotice(notice);
-  Terminal->noticeUntilNs = notice.empty() ? 0 : now + ScreenshotNoticeMs * 1'000'000ull;
-}
+// The clock of the title's notice, in milliseconds.
+uint64_t NowMs() { return NowNs() / 1'000'000u; }
 
 // The keys for the keyboard queue, but Ctrl+F5, which saves a screenshot
 // and never reaches the system.
@@ -97,20 +94,13 @@ void Queue(const std::vector<uint8_t>& keys) {
     if (keys[i] != 0) continue;
     if (keys[i + 1] == ScanCtrlF5) {
       TypeKeyBytes(keys.data() + from, i - from);
-      ShowNotice(TakeScreenshot(), NowNs());
+      Terminal->screen->ShowNotice(TakeScreenshot(), NowMs());
       Present(false);
       from = i + 2;
     }
     ++i;
   }
   TypeKeyBytes(keys.data() + from, keys.size() - from);
-}
-
-// The notice leaves the title once its time is up; true when it did.
-bool EndNoticeWhenDue(uint64_t now) {
-  if (Terminal->noticeUntilNs == 0 || now < Terminal->noticeUntilNs) return false;
-  ShowNotice("", now);
-  return true;
 }
 
 // Inside tmux with pictures asked for: whether tmux lets them through is to
@@ -316,11 +306,8 @@ void WaitForKey() {
     int timeout = PauseLeftMs(NowNs());
     const int probe = ProbeDueInMs(NowNs());
     if (probe >= 0 && !busy) timeout = timeout < 0 ? probe : std::min(timeout, probe);
-    if (t.noticeUntilNs != 0) {
-      const uint64_t now = NowNs();
-      const int left = now >= t.noticeUntilNs ? 0 : static_cast<int>((t.noticeUntilNs - now) / 1'000'000 + 1);
-      timeout = timeout < 0 ? left : std::min(timeout, left);
-    }
+    const int left = t.screen->NoticeLeftMs(NowMs());
+    if (left >= 0) timeout = timeout < 0 ? left : std::min(timeout, left);
     const int ready = poll(fds, 3, timeout);
     if (ready < 0 && errno != EINTR) StopProgram(ExitGoodbye);
     if (ready > 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
@@ -330,7 +317,7 @@ void WaitForKey() {
     if (ready > 0 && (fds[1].revents & POLLIN)) HandleSignals();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
     FlushInputWhenDue(NowNs());
-    if (EndNoticeWhenDue(NowNs())) Present(false);
+    if (t.screen->EndNoticeWhenDue(NowMs())) Present(false);
     ProbeWhenDue();
   }
   t.lastInputNs = NowNs();
@@ -343,7 +330,7 @@ void Polled() {
     t.lastInputNs = now;
     if (InputReady()) ReadInput();
     FlushInputWhenDue(now);
-    EndNoticeWhenDue(now);
+    t.screen->EndNoticeWhenDue(now / 1'000'000u);
     struct pollfd signals {t.session.SignalFd(), POLLIN, 0};
     if (poll(&signals, 1, 0) > 0) HandleSignals();
     ProbeWhenDue();

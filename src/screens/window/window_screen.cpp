@@ -18,6 +18,7 @@
 
 #include "host/frame_scaler.h"
 #include "host/options.h"
+#include "host/presented_screen.h"
 #include "host/printable.h"
 #include "host/screen_frame.h"
 #include "host/screenshot.h"
@@ -56,15 +57,10 @@ struct WindowState {
   std::vector<uint32_t> pixels;
   int textureWidth = 0, textureHeight = 0;
   std::unique_ptr<ScreenFrame> frame;  // the monitor's picture, composed
-  uint32_t paintedVersion = 0;        // the shown screen's version last painted
-  bool paintedGraphics = false;       // ... and whether it was the page
-  int surfaceWidth = 0, surfaceHeight = 0;
+  PresentedScreen presented;          // what the window shows of the shown screen, its title
   int drawWidth = 0, drawHeight = 0;  // the part of the surface the window shows
   uint32_t lastPresentMs = 0;
   uint32_t lastPumpMs = 0;
-  uint32_t titleVersion = 0;           // the shown screen's title version last set
-  std::string notice;                  // shown in the title for a while ("saved ...")
-  uint32_t noticeUntilMs = 0;
   // Set by a key press this screen has answered itself, so that the text
   // input the host sends after it does not deliver the character again.
   bool dropText = false;
@@ -76,20 +72,13 @@ struct WindowState {
 WindowState Window;
 
 void UpdateTitle(const ShownScreen& shown) {
-  const uint32_t now = SDL_GetTicks();
-  if (!Window.notice.empty() && static_cast<int32_t>(now - Window.noticeUntilMs) >= 0) {
-    Window.notice.clear();
-    Window.titleVersion = 0;
-  }
-  if (!Window.notice.empty() || Window.titleVersion == shown.titleVersion) return;
-  Window.titleVersion = shown.titleVersion;
-  SDL_SetWindowTitle(Window.window, shown.title.c_str());
+  Window.presented.EndNoticeWhenDue(SDL_GetTicks64());
+  if (const std::string* title = Window.presented.TitleDue(shown)) SDL_SetWindowTitle(Window.window, title->c_str());
 }
 
 void ShowNotice(const std::string& text) {
-  Window.notice = text;
-  Window.noticeUntilMs = SDL_GetTicks() + ScreenshotNoticeMs;
-  SDL_SetWindowTitle(Window.window, text.c_str());
+  Window.presented.ShowNotice(text, SDL_GetTicks64());
+  UpdateTitle(LatchedScreen());
 }
 
 // Where a present paints: the window's own surface, or the buffer of the
@@ -217,19 +206,16 @@ void Present(bool force) {
   UpdateTitle(shown);
   Canvas canvas;
   if (!TakeCanvas(canvas)) return;
-  const bool resized = canvas.width != Window.surfaceWidth || canvas.height != Window.surfaceHeight;
-  if (shown.version == Window.paintedVersion && !force && !resized) return;
   // Note: a change the window has painted the screen before (the same
   // mode, size and phosphor) repaints only the rows it touched, and only
   // they go to the display: the status line after a mode key, a row of the
   // picker.
-  const bool whole = force || resized || Window.paintedVersion == 0 || Window.paintedGraphics != shown.graphics;
-  const uint32_t since = Window.paintedVersion;
-  Window.paintedVersion = shown.version;
-  Window.paintedGraphics = shown.graphics;
-  Window.surfaceWidth = canvas.width;
-  Window.surfaceHeight = canvas.height;
-  if (resized) {
+  const PresentedScreen::Due due =
+      Window.presented.Next(shown, {canvas.width, canvas.height, 0, 0}, Options.phosphor, force);
+  if (!due.any) return;
+  const bool whole = due.whole;
+  const uint32_t since = due.since;
+  if (due.resized) {
     // Note: asked for full screen with no window manager to obey, the
     // window keeps its size while SDL makes a surface of the screen's; the
     // page is laid out for what the window really shows.
@@ -372,8 +358,8 @@ void PumpEvents() {
 // Blocks for the next host event; while a notice stands in the title it
 // wakes up when the notice is due to go.
 bool WaitForEvent(SDL_Event& event) {
-  if (Window.notice.empty()) return SDL_WaitEvent(&event) != 0;
-  const int32_t left = static_cast<int32_t>(Window.noticeUntilMs - SDL_GetTicks());
+  const int left = Window.presented.NoticeLeftMs(SDL_GetTicks64());
+  if (left < 0) return SDL_WaitEvent(&event) != 0;
   if (SDL_WaitEventTimeout(&event, left > 0 ? left : 1) != 0) return true;
   UpdateTitle(LatchedScreen());
   event.type = SDL_FIRSTEVENT;  // nothing happened
