@@ -213,7 +213,7 @@ cp "${debs[0]}" "$WORK/$DEB"
 pass "$DEB depends on: $(dpkg-deb -f "$WORK/$DEB" Depends)"
 # The picture libraries are loaded with dlopen, so the package names them
 # itself; a JPEG and a WebP picture made here are viewed in the second root.
-if in_root "$ROOT1" "cd /root/duoscope && cmake --build build-release --target make-format-pictures >/dev/null &&
+if in_root "$ROOT1" "cd /root/duoscope && cmake --build --preset package --target make-format-pictures >/dev/null &&
     mkdir -p /root/pictures && build-release/make-format-pictures /root/pictures" </dev/null >"$WORK/pictures.log" 2>&1; then
   mkdir -p "$WORK/pictures"
   cp "$ROOT1/root/pictures/jpeg-baseline.jpg" "$ROOT1/root/pictures/webp-lossy.webp" "$WORK/pictures/"

@@ -1,6 +1,7 @@
 # Sourced by every script in scripts/ and by .ci/run: the Debian packages
 # the builds need and their installation, the builds by CMake preset
-# (CMakePresets.json), PASS and FAIL lines, scratch folders removed on every
+# (CMakePresets.json: its configure, build and test presets), PASS and
+# FAIL lines, scratch folders removed on every
 # way out, a virtual X display, a Wayland desktop (weston) nested in it,
 # waiting for a window's title, and the timing of whole programs.
 
@@ -54,15 +55,6 @@ build_jobs() {
   nproc 2>/dev/null || echo 2
 }
 
-# preset_dir PRESET: the build folder CMakePresets.json gives the preset.
-preset_dir() {
-  case "$1" in
-    tests | run) echo build ;;
-    package) echo build-release ;;
-    *) echo "build-$1" ;;
-  esac
-}
-
 # configure PRESET [CMAKE_OPTION...]: configures a build quietly; when CMake
 # stops, its whole message is shown (the package it found missing).
 configure() {
@@ -70,20 +62,20 @@ configure() {
   shift
   log=$(cmake --preset "$preset" "$@" 2>&1) || {
     echo "$log" >&2
-    echo "cmake could not configure the $preset build ($(preset_dir "$preset"))" >&2
+    echo "cmake could not configure the $preset build (cmake --list-presets names them)" >&2
     exit 1
   }
 }
 
-# build PRESET [TARGET...]: builds the preset's folder, every target when
-# none is named.
+# build PRESET [TARGET...]: builds the preset's folder (its build preset),
+# every target when none is named.
 build() {
   local preset=$1
   shift
   if [ $# -gt 0 ]; then
-    cmake --build "$(preset_dir "$preset")" --target "$@" -j "$(build_jobs)"
+    cmake --build --preset "$preset" --target "$@" -j "$(build_jobs)"
   else
-    cmake --build "$(preset_dir "$preset")" -j "$(build_jobs)"
+    cmake --build --preset "$preset" -j "$(build_jobs)"
   fi
 }
 

@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
-need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_TEST_PACKAGES
 preset="${1:-tests}"
+need_packages $DUOSCOPE_BUILD_PACKAGES $DUOSCOPE_TEST_PACKAGES
+# Every preset but the plain tests builds the window in too.
+[ "$preset" = tests ] || need_packages $DUOSCOPE_WINDOW_PACKAGES
 configure "$preset"
 build "$preset"
-cd "$(preset_dir "$preset")"
-ctest --output-on-failure -j "$(build_jobs)"
+ctest --preset "$preset" -j "$(build_jobs)"
