@@ -11,16 +11,17 @@
 #include "loading/picture_formats.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "loading/decode_bounds.h"
 #include "loading/exif_orientation.h"
-#include "loading/format_libraries.h"
 #include "loading/format_readers.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
 #include "loading/loading_screen.h"
 #include "loading/picture_store.h"
+#include "libraries/picture_libraries.h"
 #include "platform/platform.h"
 #include "shell/banner.h"
 #include "shell/view_state.h"
@@ -53,16 +54,16 @@ void WriteFormatLine() {
   WriteLine();
 }
 
-// The library a format is decoded by; false for the project's own readers.
-bool LibraryOf(PictureFormat format, FormatLibrary& library) {
+// The library a format's reader needs; none for the project's own readers.
+std::optional<PictureLibrary> LibraryOf(PictureFormat format) {
   switch (format) {
-    case PictureFormat::Png: library = FormatLibrary::Png; return true;
-    case PictureFormat::Jpeg: library = FormatLibrary::Jpeg; return true;
-    case PictureFormat::WebP: library = FormatLibrary::WebP; return true;
+    case PictureFormat::Png: return PictureLibrary::Png;
+    case PictureFormat::Jpeg: return PictureLibrary::Jpeg;
+    case PictureFormat::WebP: return PictureLibrary::WebP;
     case PictureFormat::Bmp:
-    case PictureFormat::Unknown: return false;
+    case PictureFormat::Unknown: break;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -187,9 +188,9 @@ void LoadOtherPicture(PictureFormat format) {
   SeekFile(0);
   // A library that cannot be loaded leaves its files undecodable, with the
   // reason on stderr, as for a file the library refuses.
-  FormatLibrary library = FormatLibrary::Png;
+  const std::optional<PictureLibrary> library = LibraryOf(format);
   std::string why;
-  if (LibraryOf(format, library) && !LoadFormatLibrary(library, why)) StopUndecodable(why);
+  if (library && !LoadPictureLibrary(*library, why)) StopUndecodable(why);
   switch (format) {
     case PictureFormat::Png: LoadPngPicture(); break;
     case PictureFormat::Jpeg: LoadJpegPicture(); break;
