@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "loading/picture_format_table.h"
 #include "platform/dos_files.h"
 #include "platform/host_paths.h"
 #include "platform/platform.h"
@@ -129,14 +130,14 @@ bool ApplyPreference(std::string_view name, std::string_view value, bool hasValu
 std::string UsageText() {
   return "usage: duoscope [OPTIONS] [PATH]\n"
          "\n"
-         "Views GIF87a pictures (with --all-formats PNG, JPEG, WebP and BMP too) on\n"
+         "Views GIF87a pictures (with --all-formats " + OtherFormatNames() + " too) on\n"
          "an emulated 720 x 348 monochrome screen, in a window or in the terminal.\n"
          "PATH is a folder to start the file picker in, or a picture to open at\n"
          "once; without it the picker starts in the current folder.\n"
          "\n"
          "options:\n"
          "  --gif89a                 open GIF89a files too (the first image)\n"
-         "  --all-formats            open PNG, JPEG, WebP and BMP pictures and GIF89a\n"
+         "  --all-formats            open " + OtherFormatNames() + " pictures and GIF89a\n"
          "                           files too\n"
          "  --phosphor white|amber|green\n"
          "                           the monitor's colour (default amber)\n"

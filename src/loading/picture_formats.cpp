@@ -1,16 +1,10 @@
-// The other picture formats: which one a file's first bytes name, the rules
-// every reader keeps (size limits, the factor that makes a picture fit the
-// store, the facts lines, the stops) and the hand-over from LoadGifPicture
-// to the format's own reader.
-//
-//   format  first bytes
-//   PNG     89 50 4E 47 0D 0A 1A 0A
-//   JPEG    FF D8 FF
-//   WebP    "RIFF", 4 bytes of size, "WEBP"
-//   BMP     "BM", 12 bytes, then a header size of 12, 40, 52, 56, 64, 108 or 124
+// The other picture formats: the rules every reader keeps (size limits, the
+// factor that makes a picture fit the store, the facts lines, the stops),
+// and the hand-over from LoadGifPicture to the format's own reader. Each
+// step that differs by format is one switch over PictureFormat; the facts
+// of each format are its row in picture_format_table.h.
 #include "loading/picture_formats.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -30,20 +24,11 @@ OtherPictureState OtherPicture;
 
 namespace {
 
-bool StartsWith(const uint8_t* bytes, uint32_t count, uint32_t at, std::string_view text) {
-  return count >= at + text.size() && std::memcmp(bytes + at, text.data(), text.size()) == 0;
-}
-
-bool KnownBmpHeaderSize(uint32_t size) {
-  for (uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
-    if (size == known) return true;
-  return false;
-}
-
 // Row 9 of the facts: the format and kind, the reduction, and whether the
 // picture was turned upright.
 void WriteFormatLine() {
   WriteText(' ');
+  WriteText(FormatName(OtherPicture.Format));
   WriteText(OtherPicture.Kind);
   if (OtherPicture.Factor > 1) {
     WriteText(", reduced 1/");
@@ -54,44 +39,31 @@ void WriteFormatLine() {
   WriteLine();
 }
 
-// The library a format's reader needs; none for the project's own readers.
-std::optional<PictureLibrary> LibraryOf(PictureFormat format) {
+// Gives back what a stop left in a format's reader.
+void ResetReader(PictureFormat format) {
   switch (format) {
-    case PictureFormat::Png: return PictureLibrary::Png;
-    case PictureFormat::Jpeg: return PictureLibrary::Jpeg;
-    case PictureFormat::WebP: return PictureLibrary::WebP;
-    case PictureFormat::Bmp:
+    case PictureFormat::Png: ResetPngReader(); break;
+    case PictureFormat::Jpeg: ResetJpegReader(); break;
+    case PictureFormat::WebP: ResetWebpReader(); break;
+    case PictureFormat::Bmp: ResetBmpReader(); break;
     case PictureFormat::Unknown: break;
   }
-  return std::nullopt;
+}
+
+// True when a format's reader holds no library object; the project's own
+// reader has none to hold.
+bool ReaderIdle(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Png: return PngReaderIdle();
+    case PictureFormat::Jpeg: return JpegReaderIdle();
+    case PictureFormat::WebP: return WebpReaderIdle();
+    case PictureFormat::Bmp:
+    case PictureFormat::Unknown: return true;
+  }
+  return true;
 }
 
 }  // namespace
-
-PictureFormat DetectPictureFormat(const uint8_t* bytes, uint32_t count) {
-  if (bytes == nullptr) return PictureFormat::Unknown;
-  if (StartsWith(bytes, count, 0, "\x89PNG\r\n\x1A\n")) return PictureFormat::Png;
-  if (StartsWith(bytes, count, 0, "\xFF\xD8\xFF")) return PictureFormat::Jpeg;
-  if (StartsWith(bytes, count, 0, "RIFF") && StartsWith(bytes, count, 8, "WEBP")) return PictureFormat::WebP;
-  // Note: "BM" alone is two letters any text may begin with; the size of the
-  // header after the file header must be one a BMP has as well.
-  if (StartsWith(bytes, count, 0, "BM") && count >= 18) {
-    const uint32_t size = bytes[14] | (bytes[15] << 8) | (bytes[16] << 16) | (uint32_t{bytes[17]} << 24);
-    if (KnownBmpHeaderSize(size)) return PictureFormat::Bmp;
-  }
-  return PictureFormat::Unknown;
-}
-
-std::string_view FormatName(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::Png: return "PNG";
-    case PictureFormat::Jpeg: return "JPEG";
-    case PictureFormat::WebP: return "WebP";
-    case PictureFormat::Bmp: return "BMP";
-    case PictureFormat::Unknown: break;
-  }
-  return "GIF";
-}
 
 bool SizeRefused(uint64_t width, uint64_t height) {
   return width > MaxPictureSide || height > MaxPictureSide || width * height > MaxPicturePixels;
@@ -123,16 +95,17 @@ uint32_t UprightFactorToFit(uint32_t width, uint32_t height, uint8_t orientation
 }
 
 void ResetPictureReaders() {
-  ResetPngReader();
-  ResetJpegReader();
-  ResetWebpReader();
-  ResetBmpReader();
+  for (const PictureFormatRow& row : PictureFormatTable) ResetReader(row.Format);
   ResetGrayRows();
   ResetDecodeBounds();
   OtherPicture = OtherPictureState{};
 }
 
-bool PictureReadersIdle() { return PngReaderIdle() && JpegReaderIdle() && WebpReaderIdle(); }
+bool PictureReadersIdle() {
+  for (const PictureFormatRow& row : PictureFormatTable)
+    if (!ReaderIdle(row.Format)) return false;
+  return true;
+}
 
 void StopUndecodable(std::string_view reason) {
   NoteDecodeFailure(FormatName(OtherPicture.Format), reason);
@@ -188,7 +161,7 @@ void LoadOtherPicture(PictureFormat format) {
   SeekFile(0);
   // A library that cannot be loaded leaves its files undecodable, with the
   // reason on stderr, as for a file the library refuses.
-  const std::optional<PictureLibrary> library = LibraryOf(format);
+  const std::optional<PictureLibrary> library = FormatRow(format).Library;
   std::string why;
   if (library && !LoadPictureLibrary(*library, why)) StopUndecodable(why);
   switch (format) {
