@@ -26,17 +26,11 @@ namespace {
 
 // Row 9 of the facts: the format and kind, the reduction, and whether the
 // picture was turned upright.
-void WriteFormatLine() {
-  WriteText(' ');
-  WriteText(FormatName(OtherPicture.Format));
-  WriteText(OtherPicture.Kind);
-  if (OtherPicture.Factor > 1) {
-    WriteText(", reduced 1/");
-    WriteText(std::to_string(OtherPicture.Factor));
-    WriteText(" to fit");
-  }
-  if (OtherPicture.Orientation != OrientationNormal) WriteText(", turned upright");
-  WriteLine();
+std::string FormatLine() {
+  std::string line = " " + std::string(FormatName(OtherPicture.Format)) + OtherPicture.Kind;
+  if (OtherPicture.Factor > 1) line += ", reduced 1/" + std::to_string(OtherPicture.Factor) + " to fit";
+  if (OtherPicture.Orientation != OrientationNormal) line += ", turned upright";
+  return line;
 }
 
 // Gives back what a stop left in a format's reader.
@@ -126,25 +120,11 @@ void BeginOtherPicture(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sin
   View.PicHeight = static_cast<int32_t>(transposes ? width : height);
   View.ColorCount = colorCount;
 
-  // The facts, as the GIF reader writes them, with the format on row 9:
-  // the size is the one the file declares, before any reduction, of the
-  // picture upright.
-  CursorTo(1, 7);
-  WriteText(Shell.FileName);
-  WriteLine();
-  WriteText(' ');
-  WriteNumber(static_cast<int32_t>(transposes ? OtherPicture.FileHeight : OtherPicture.FileWidth));
-  WriteText("x");
-  WriteNumber(static_cast<int32_t>(transposes ? OtherPicture.FileWidth : OtherPicture.FileHeight));
-  WriteText("  ");
-  WriteNumber(View.ColorCount);
-  WriteText(" colors");
-  WriteLine();
-  WriteFormatLine();
-  CursorTo(15, 10);
-  WriteText(std::to_string(PoolFreeBytes()));
-  WriteText(" bytes free");
-  WriteLine();
+  // The facts, with the format on row 9: the size is the one the file
+  // declares, before any reduction, of the picture upright.
+  WritePictureFacts(static_cast<int32_t>(transposes ? OtherPicture.FileHeight : OtherPicture.FileWidth),
+                    static_cast<int32_t>(transposes ? OtherPicture.FileWidth : OtherPicture.FileHeight),
+                    View.ColorCount, FormatLine());
 
   SizeStoreForWholePicture();
   ShowLoadingScreen();
