@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/picture_libraries.h"
 #include "platform/screen.h"
 #include "platform/dos_files.h"
 #include "platform/graphics_surface.h"
@@ -593,6 +594,8 @@ TEST(HeadlessProgramTest, PictureLibrariesAreLoadedWhenFirstNeeded) {
 // its pictures undecodable, as a file the library refuses: a beep and the
 // exit status of an unreadable file.
 TEST(HeadlessProgramTest, PictureLibraryThatCannotBeLoadedRefusesItsPictures) {
+  if (!PictureLibrariesLoadedOnFirstUse)
+    GTEST_SKIP() << "the picture libraries are linked in: without one the program does not start";
   TempFolder work, lib;
   const std::string zlib = ReadFileBytes("/lib/x86_64-linux-gnu/libz.so.1");
   if (zlib.empty()) GTEST_SKIP() << "no /lib/x86_64-linux-gnu/libz.so.1 to stand in";

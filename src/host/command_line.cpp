@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "loading/picture_format_table.h"
 #include "platform/dos_files.h"
 #include "platform/host_paths.h"
 #include "host/switches.h"
@@ -163,14 +164,16 @@ std::string UsageText(ScreenList screens) {
   std::string text =
       "usage: duoscope [OPTIONS] [PATH]\n"
       "\n"
-      "Views GIF87a pictures (with --all-formats PNG, JPEG, WebP and BMP too) on\n"
+      "Views GIF87a pictures (with --all-formats " +
+      OtherFormatNames() +
+      " too) on\n"
       "an emulated 720 x 348 monochrome screen, in a window or in the terminal.\n"
       "PATH is a folder to start the file picker in, or a picture to open at\n"
       "once; without it the picker starts in the current folder.\n"
       "\n"
       "options:\n";
   text += OptionLine("--gif89a", "open GIF89a files too (the first image)");
-  text += OptionLine("--all-formats", "open PNG, JPEG, WebP and BMP pictures and GIF89a");
+  text += OptionLine("--all-formats", "open " + OtherFormatNames() + " pictures and GIF89a");
   text += std::string(27, ' ') + "files too\n";
   text += OptionLine("--phosphor white|amber|green", "the monitor's colour (default amber)");
   for (const Screen* screen : screens)

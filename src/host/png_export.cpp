@@ -12,7 +12,7 @@
 
 #include "host/file_output.h"
 #include "host/screen_frame.h"
-#include "loading/format_libraries.h"
+#include "libraries/picture_libraries.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ std::string NumberedName(int n) {
 bool EncodeIndexedPng(int width, int height, const uint8_t* indices, int stride, const uint8_t* palette,
                       int colours, std::string& bytes, std::string& error) {
   bytes.clear();
-  if (!LoadFormatLibrary(FormatLibrary::Png, error)) return false;
+  if (!LoadPictureLibrary(PictureLibrary::Png, error)) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

@@ -369,7 +369,7 @@ void LoadBmpPicture() {
   Bmp.gray.assign(Bmp.width, 0);
 
   const bool rle = compression == CompressionRle8 || compression == CompressionRle4;
-  OtherPicture.Kind = compression == CompressionRle8 ? "BMP RLE8" : compression == CompressionRle4 ? "BMP RLE4" : "BMP";
+  OtherPicture.Kind = compression == CompressionRle8 ? " RLE8" : compression == CompressionRle4 ? " RLE4" : "";
   OtherPicture.FileWidth = Bmp.width;
   OtherPicture.FileHeight = Bmp.height;
   uint32_t factor = ReduceFactorToFit(Bmp.width, Bmp.height, PagesForPicture());

@@ -159,6 +159,28 @@ void SeekFile(uint64_t offset) {
 
 void StopNotGif87a() { FatalStop(Shell.FileName + ": not a GIF87a file."); }
 
+void WritePictureFacts(int32_t width, int32_t height, uint16_t colors, std::string_view formatLine) {
+  CursorTo(1, 7);
+  WriteText(Shell.FileName);
+  WriteLine();
+  WriteText(' ');
+  WriteNumber(width);
+  WriteText("x");
+  WriteNumber(height);
+  WriteText("  ");
+  WriteNumber(colors);
+  WriteText(" colors");
+  WriteLine();
+  if (!formatLine.empty()) {
+    WriteText(formatLine);
+    WriteLine();
+  }
+  CursorTo(15, 10);
+  WriteText(std::to_string(PoolFreeBytes()));
+  WriteText(" bytes free");
+  WriteLine();
+}
+
 void OpenGifPicture() {
   // 1. Fresh sink and an empty buffer: the first read fills it.
   ResetPixelSink();
@@ -264,21 +286,7 @@ void OpenGifPicture() {
   Reader.MinCodeSize = ReadFileByte();
 
   // 9. The facts, in the attribute the banner left.
-  CursorTo(1, 7);
-  WriteText(Shell.FileName);
-  WriteLine();
-  WriteText(' ');
-  WriteNumber(View.PicWidth);
-  WriteText("x");
-  WriteNumber(View.PicHeight);
-  WriteText("  ");
-  WriteNumber(View.ColorCount);
-  WriteText(" colors");
-  WriteLine();
-  CursorTo(15, 10);
-  WriteText(std::to_string(PoolFreeBytes()));
-  WriteText(" bytes free");
-  WriteLine();
+  WritePictureFacts(View.PicWidth, View.PicHeight, View.ColorCount, "");
 
   // 10 to 14.
   StartDecoder();

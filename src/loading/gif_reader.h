@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "loading/picture_formats.h"
 #include "platform/dos_files.h"
@@ -58,3 +59,7 @@ void SeekFile(uint64_t offset);
 bool FileBufferHolds(uint64_t offset, uint32_t length);
 // The file's "not a GIF87a file." stop.
 [[noreturn]] void StopNotGif87a();
+// The picture's facts on the text screen, as every reader writes them:
+// row 7 the file's name, row 8 its size and colours, row 9 formatLine
+// (another format's kind; nothing for a GIF), row 10 the memory left.
+void WritePictureFacts(int32_t width, int32_t height, uint16_t colors, std::string_view formatLine);

@@ -546,7 +546,7 @@ void LoadJpegPicture() {
   Jpeg.row.assign(size_t{c.output_width} * c.output_components, 0);
   Jpeg.gray.assign(c.output_width, 0);
 
-  std::string kind = "JPEG";
+  std::string kind;
   if (progressive) kind += " progressive";
   if (c.jpeg_color_space == JCS_GRAYSCALE) kind += " gray";
   if (c.out_color_space == JCS_CMYK) kind += " CMYK";

@@ -1,26 +1,21 @@
-// The other picture formats: which one a file's first bytes name, the rules
-// every reader keeps (size limits, the factor that makes a picture fit the
-// store, the facts lines, the stops) and the hand-over from LoadGifPicture
-// to the format's own reader.
-//
-//   format  first bytes
-//   PNG     89 50 4E 47 0D 0A 1A 0A
-//   JPEG    FF D8 FF
-//   WebP    "RIFF", 4 bytes of size, "WEBP"
-//   BMP     "BM", 12 bytes, then a header size of 12, 40, 52, 56, 64, 108 or 124
+// The other picture formats: the rules every reader keeps (size limits, the
+// factor that makes a picture fit the store, the facts lines, the stops),
+// and the hand-over from LoadGifPicture to the format's own reader. Each
+// step that differs by format is one switch over PictureFormat; the facts
+// of each format are its row in picture_format_table.h.
 #include "loading/picture_formats.h"
 
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "loading/decode_bounds.h"
 #include "loading/exif_orientation.h"
-#include "loading/format_libraries.h"
 #include "loading/format_readers.h"
 #include "loading/gif_reader.h"
 #include "loading/gray_rows.h"
 #include "loading/loading_screen.h"
 #include "loading/picture_store.h"
+#include "libraries/picture_libraries.h"
 #include "platform/platform.h"
 #include "shell/banner.h"
 #include "shell/view_state.h"
@@ -29,68 +24,40 @@ OtherPictureState OtherPicture;
 
 namespace {
 
-bool StartsWith(const uint8_t* bytes, uint32_t count, uint32_t at, std::string_view text) {
-  return count >= at + text.size() && std::memcmp(bytes + at, text.data(), text.size()) == 0;
-}
-
-bool KnownBmpHeaderSize(uint32_t size) {
-  for (uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
-    if (size == known) return true;
-  return false;
-}
-
 // Row 9 of the facts: the format and kind, the reduction, and whether the
 // picture was turned upright.
-void WriteFormatLine() {
-  WriteText(' ');
-  WriteText(OtherPicture.Kind);
-  if (OtherPicture.Factor > 1) {
-    WriteText(", reduced 1/");
-    WriteText(std::to_string(OtherPicture.Factor));
-    WriteText(" to fit");
-  }
-  if (OtherPicture.Orientation != OrientationNormal) WriteText(", turned upright");
-  WriteLine();
+std::string FormatLine() {
+  std::string line = " " + std::string(FormatName(OtherPicture.Format)) + OtherPicture.Kind;
+  if (OtherPicture.Factor > 1) line += ", reduced 1/" + std::to_string(OtherPicture.Factor) + " to fit";
+  if (OtherPicture.Orientation != OrientationNormal) line += ", turned upright";
+  return line;
 }
 
-// The library a format is decoded by; false for the project's own readers.
-bool LibraryOf(PictureFormat format, FormatLibrary& library) {
+// Gives back what a stop left in a format's reader.
+void ResetReader(PictureFormat format) {
   switch (format) {
-    case PictureFormat::Png: library = FormatLibrary::Png; return true;
-    case PictureFormat::Jpeg: library = FormatLibrary::Jpeg; return true;
-    case PictureFormat::WebP: library = FormatLibrary::WebP; return true;
-    case PictureFormat::Bmp:
-    case PictureFormat::Unknown: return false;
+    case PictureFormat::Png: ResetPngReader(); break;
+    case PictureFormat::Jpeg: ResetJpegReader(); break;
+    case PictureFormat::WebP: ResetWebpReader(); break;
+    case PictureFormat::Bmp: ResetBmpReader(); break;
+    case PictureFormat::Unknown: break;
   }
-  return false;
+}
+
+// True when a format's reader holds no library object; the project's own
+// reader has none to hold.
+bool ReaderIdle(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Png: return PngReaderIdle();
+    case PictureFormat::Jpeg: return JpegReaderIdle();
+    case PictureFormat::WebP: return WebpReaderIdle();
+    case PictureFormat::Bmp:
+    case PictureFormat::Unknown: return true;
+  }
+  return true;
 }
 
 }  // namespace
-
-PictureFormat DetectPictureFormat(const uint8_t* bytes, uint32_t count) {
-  if (bytes == nullptr) return PictureFormat::Unknown;
-  if (StartsWith(bytes, count, 0, "\x89PNG\r\n\x1A\n")) return PictureFormat::Png;
-  if (StartsWith(bytes, count, 0, "\xFF\xD8\xFF")) return PictureFormat::Jpeg;
-  if (StartsWith(bytes, count, 0, "RIFF") && StartsWith(bytes, count, 8, "WEBP")) return PictureFormat::WebP;
-  // Note: "BM" alone is two letters any text may begin with; the size of the
-  // header after the file header must be one a BMP has as well.
-  if (StartsWith(bytes, count, 0, "BM") && count >= 18) {
-    const uint32_t size = bytes[14] | (bytes[15] << 8) | (bytes[16] << 16) | (uint32_t{bytes[17]} << 24);
-    if (KnownBmpHeaderSize(size)) return PictureFormat::Bmp;
-  }
-  return PictureFormat::Unknown;
-}
-
-std::string_view FormatName(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::Png: return "PNG";
-    case PictureFormat::Jpeg: return "JPEG";
-    case PictureFormat::WebP: return "WebP";
-    case PictureFormat::Bmp: return "BMP";
-    case PictureFormat::Unknown: break;
-  }
-  return "GIF";
-}
 
 bool SizeRefused(uint64_t width, uint64_t height) {
   return width > MaxPictureSide || height > MaxPictureSide || width * height > MaxPicturePixels;
@@ -122,16 +89,17 @@ uint32_t UprightFactorToFit(uint32_t width, uint32_t height, uint8_t orientation
 }
 
 void ResetPictureReaders() {
-  ResetPngReader();
-  ResetJpegReader();
-  ResetWebpReader();
-  ResetBmpReader();
+  for (const PictureFormatRow& row : PictureFormatTable) ResetReader(row.Format);
   ResetGrayRows();
   ResetDecodeBounds();
   OtherPicture = OtherPictureState{};
 }
 
-bool PictureReadersIdle() { return PngReaderIdle() && JpegReaderIdle() && WebpReaderIdle(); }
+bool PictureReadersIdle() {
+  for (const PictureFormatRow& row : PictureFormatTable)
+    if (!ReaderIdle(row.Format)) return false;
+  return true;
+}
 
 void StopUndecodable(std::string_view reason) {
   NoteDecodeFailure(FormatName(OtherPicture.Format), reason);
@@ -152,25 +120,11 @@ void BeginOtherPicture(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sin
   View.PicHeight = static_cast<int32_t>(transposes ? width : height);
   View.ColorCount = colorCount;
 
-  // The facts, as the GIF reader writes them, with the format on row 9:
-  // the size is the one the file declares, before any reduction, of the
-  // picture upright.
-  CursorTo(1, 7);
-  WriteText(Shell.FileName);
-  WriteLine();
-  WriteText(' ');
-  WriteNumber(static_cast<int32_t>(transposes ? OtherPicture.FileHeight : OtherPicture.FileWidth));
-  WriteText("x");
-  WriteNumber(static_cast<int32_t>(transposes ? OtherPicture.FileWidth : OtherPicture.FileHeight));
-  WriteText("  ");
-  WriteNumber(View.ColorCount);
-  WriteText(" colors");
-  WriteLine();
-  WriteFormatLine();
-  CursorTo(15, 10);
-  WriteText(std::to_string(PoolFreeBytes()));
-  WriteText(" bytes free");
-  WriteLine();
+  // The facts, with the format on row 9: the size is the one the file
+  // declares, before any reduction, of the picture upright.
+  WritePictureFacts(static_cast<int32_t>(transposes ? OtherPicture.FileHeight : OtherPicture.FileWidth),
+                    static_cast<int32_t>(transposes ? OtherPicture.FileWidth : OtherPicture.FileHeight),
+                    View.ColorCount, FormatLine());
 
   SizeStoreForWholePicture();
   ShowLoadingScreen();
@@ -187,9 +141,9 @@ void LoadOtherPicture(PictureFormat format) {
   SeekFile(0);
   // A library that cannot be loaded leaves its files undecodable, with the
   // reason on stderr, as for a file the library refuses.
-  FormatLibrary library = FormatLibrary::Png;
+  const std::optional<PictureLibrary> library = FormatRow(format).Library;
   std::string why;
-  if (LibraryOf(format, library) && !LoadFormatLibrary(library, why)) StopUndecodable(why);
+  if (library && !LoadPictureLibrary(*library, why)) StopUndecodable(why);
   switch (format) {
     case PictureFormat::Png: LoadPngPicture(); break;
     case PictureFormat::Jpeg: LoadJpegPicture(); break;

@@ -1,5 +1,6 @@
 // The other picture formats the host's --all-formats lets in: PNG, JPEG,
-// WebP and BMP, known by their first bytes. Each has a reader of its own
+// WebP and BMP, known by their first bytes (the rows of
+// picture_format_table.h). Each has a reader of its own
 // (png_reader.cpp, jpeg_reader.cpp, webp_reader.cpp, bmp_reader.cpp) that
 // takes its bytes from the GIF reader's 32 KB buffer and hands whole gray
 // rows to the row sink (gray_rows.*); the steps they share are here: the
@@ -11,12 +12,7 @@
 #include <string>
 #include <string_view>
 
-enum class PictureFormat : uint8_t { Unknown, Png, Jpeg, WebP, Bmp };
-
-// The format a file's first count bytes name; Unknown for a GIF and for
-// anything else. Pure.
-PictureFormat DetectPictureFormat(const uint8_t* bytes, uint32_t count);
-std::string_view FormatName(PictureFormat format);
+#include "loading/picture_format_table.h"
 
 // A picture declaring a side over 65,535 or more than 2^28 pixels is
 // refused with the memory message before anything is allocated for it.
@@ -42,7 +38,7 @@ uint32_t UprightFactorToFit(uint32_t width, uint32_t height, uint8_t orientation
 
 struct OtherPictureState {
   PictureFormat Format = PictureFormat::Unknown;
-  std::string Kind;             // the facts' name of it: "PNG interlaced", "JPEG progressive"
+  std::string Kind;             // the facts' words after the format's name: " interlaced", " progressive gray"
   uint32_t FileWidth = 0;       // the size the file declares, as stored
   uint32_t FileHeight = 0;
   uint8_t Orientation = 1;      // its EXIF orientation (1 to 8; 1 without one)

@@ -260,7 +260,7 @@ void LoadPngPicture() {
   Png.row.assign(png_get_rowbytes(Png.png, Png.info), 0);
   Png.gray.assign(width, 0);
 
-  OtherPicture.Kind = interlaced ? "PNG interlaced" : "PNG";
+  OtherPicture.Kind = interlaced ? " interlaced" : "";
   OtherPicture.FileWidth = width;
   OtherPicture.FileHeight = height;
   uint32_t factor = UprightFactorToFit(width, height, OtherPicture.Orientation, PagesForPicture());

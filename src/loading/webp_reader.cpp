@@ -351,7 +351,7 @@ void LoadWebpPicture() {
   if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED && status != VP8_STATUS_NOT_ENOUGH_DATA)
     StopWebp(StatusText(status));
 
-  std::string kind = lossless ? "WebP lossless" : "WebP";
+  std::string kind = lossless ? " lossless" : "";
   if (animated) kind += " animated, first frame";
   OtherPicture.Kind = kind;
   OtherPicture.FileWidth = width;

@@ -1,10 +1,11 @@
 // The picker's listing: the frame and title bar below the banner, the folder
 // and file passes over the DOS directory services, the entry table and its
 // sort, and the 4 x 12 grid of cells written from the table.
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "loading/picture_format_table.h"
 #include "picker/picker_steps.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_files.h"
@@ -127,7 +128,8 @@ void ReadEntries(PickerState& picker) {
                              AttrDirectory | AttrArchive;
   // Note: with the host's --all-formats the file pass looks at every file
   // and keeps, beside those the pattern matches, those whose host names end
-  // like a PNG, JPEG, WebP or BMP picture; the files are not opened.
+  // like a picture of another format (the table's endings); the files are
+  // not opened.
   const bool allFormats = Switches.allFormats;
   const std::string pattern = allFormats ? std::string("*.*") : picker.Pattern;
   for (int result = DosFindFirst(pattern, everything, search, name, attr);
@@ -140,9 +142,14 @@ void ReadEntries(PickerState& picker) {
 }
 
 bool HasPictureEnding(const std::string& hostName) {
-  for (const char* ending : {".png", ".jpg", ".jpeg", ".jpe", ".webp", ".bmp"}) {
-    const size_t n = std::strlen(ending);
-    if (hostName.size() > n && LowerAscii(hostName.substr(hostName.size() - n)) == ending) return true;
+  const std::string lower = LowerAscii(hostName);
+  for (const PictureFormatRow& row : PictureFormatTable) {
+    for (std::string_view endings = row.Endings; !endings.empty();) {
+      const size_t space = endings.find(' ');
+      const std::string_view ending = endings.substr(0, space);
+      endings = space == std::string_view::npos ? std::string_view{} : endings.substr(space + 1);
+      if (!ending.empty() && lower.size() > ending.size() && lower.ends_with(ending)) return true;
+    }
   }
   return false;
 }

@@ -16,6 +16,7 @@
 #include "host/printable.h"
 #include "host/standard_streams.h"
 #include "host/switches.h"
+#include "loading/picture_format_table.h"
 #include "screens/headless/headless_runner.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr const char* Usage =
     "usage: duoscope-headless [--dir DIR] [--out DIR] [--memory BYTES] [--trace] [--gif89a] [--all-formats] SCRIPT";
 
 // --help: the usage, the options and the script language in short.
-constexpr const char* HelpText =
+const std::string HelpText =
     "\n"
     "Runs the viewer with its keyboard driven by SCRIPT (a file, or - for\n"
     "standard input) and writes snapshots of its screens on request.\n"
@@ -36,7 +37,7 @@ constexpr const char* HelpText =
     "  --memory BYTES   the memory the PC leaves for pictures (default 600000)\n"
     "  --trace          a line \"text X Y STRING\" for every text drawn on a page\n"
     "  --gif89a         open GIF89a files too\n"
-    "  --all-formats    open PNG, JPEG, WebP and BMP pictures and GIF89a files too\n"
+    "  --all-formats    open " + OtherFormatNames() + " pictures and GIF89a files too\n"
     "  -h, --help       this text\n"
     "\n"
     "The script: steps separated by white space; # starts a comment to the end\n"
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(Usage, stdout);
       std::fputs("\n", stdout);
-      std::fputs(HelpText, stdout);
+      std::fputs(HelpText.c_str(), stdout);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
     }
     const bool takesValue = arg == "--dir" || arg == "--out" || arg == "--memory";
