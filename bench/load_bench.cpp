@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/load_harness.h"
+#include "load_harness.h"
 #include "median_reporter.h"
 #include "photo_gif.h"
 #include "gif87a_writer.h"

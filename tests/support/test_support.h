@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/load_harness.h"
+#include "load_harness.h"
 #include "gif87a_writer.h"
 #include "screens/headless/headless_runner.h"
 #include "platform/platform.h"
