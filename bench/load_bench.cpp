@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/load_harness.h"
+#include "load_harness.h"
 #include "median_reporter.h"
 #include "photo_gif.h"
 #include "gif87a_writer.h"
@@ -72,7 +72,8 @@ void LoadInViewer(benchmark::State& state, const BenchPicture* pic) {
   state.counters["pixels"] = benchmark::Counter(PixelCount(*pic), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// What the file services alone cost: open by DOS name, 32 KB blocks, close.
+// What the file services alone cost (the memory drive's, where the harness
+// keeps the file): open by DOS name, 32 KB blocks, close.
 void ReadFileOnly(benchmark::State& state, const BenchPicture* pic) {
   WritePicture(*pic);
   ResetForLoad(Harness);
@@ -149,16 +150,10 @@ void PrintRatios(const MedianReporter& reporter) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!OpenLoadFolder(Harness) || !WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness)) {
-    std::fprintf(stderr, "load bench: cannot set up a picture file in $TMPDIR or /tmp\n");
+  if (!WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness)) {
+    std::fprintf(stderr, "load bench: the memory drive's file does not open as %s\n", Shell.FileName.c_str());
     return 1;
   }
-  // Note: the file layer keeps a folder's listing once the folder has not
-  // changed for two seconds, as a folder of pictures has not when the picker
-  // lists it; the scratch folder made just now is given that time, so that
-  // opening the file costs what it costs there. (Rewriting the file later
-  // does not change the folder.)
-  sleep(3);
   // 16 colours: 4 x 2 x 2 levels; 256 colours: 8 x 8 x 4 levels.
   Pictures.push_back(MakePicture(320, 200, 4, 2, 2));
   Pictures.push_back(MakePicture(640, 480, 8, 8, 4));
@@ -170,6 +165,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("read/" + pic.name).c_str(), ReadFileOnly, &pic)->Unit(benchmark::kMicrosecond);
   }
   RunBenchmarksWithTable(PrintRatios);
-  CloseLoadFolder(Harness);
   return 0;
 }

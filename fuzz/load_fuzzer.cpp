@@ -1,4 +1,5 @@
-// The loading fuzzers: every input is taken as a picture file and run through
+// The loading fuzzers: every input is taken as a picture file, the one file
+// of the memory drive (never written to disk), and run through
 // LoadGifPicture on the in-memory screen, from power-on state each time. A
 // fatal stop is a good answer; a crash, a sanitizer report, a hang, a key wait
 // or a broken store is a finding. Its screen is its own: no keys, no bell.
@@ -26,8 +27,6 @@ LoadHarnessState Harness;
   std::abort();
 }
 
-void RemoveFolder() { CloseLoadFolder(Harness); }
-
 // Loading looks at the keyboard but never waits on it: a wait means the
 // loader went somewhere it should not.
 void WaitForKey() { Finding("the loader waited for a key"); }
@@ -47,10 +46,8 @@ constexpr PictureFormat FuzzedFormat = static_cast<PictureFormat>(DUOSCOPE_FUZZ_
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   UseScreen(&FuzzScreen);
   Harness.allFormats = FuzzedFormat != PictureFormat::Unknown;
-  if (!OpenLoadFolder(Harness)) Finding("cannot make a scratch folder in $TMPDIR or /tmp");
-  std::atexit(RemoveFolder);
   if (!WriteLoadFile(Harness, nullptr, 0) || !LoadNameResolves(Harness))
-    Finding("the file layer does not find " + Harness.hostFile + " as " + Shell.FileName);
+    Finding("the file layer does not open the memory drive's file as " + Shell.FileName);
   return 0;
 }
 
@@ -58,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FuzzedFormat != PictureFormat::Unknown &&
       DetectPictureFormat(data, static_cast<uint32_t>(std::min<size_t>(size, 64))) != FuzzedFormat)
     return 0;
-  if (!WriteLoadFile(Harness, data, size)) Finding("cannot write " + Harness.hostFile);
+  // Note: an input past the memory drive's largest file is passed over, as
+  // one the loader never sees; libFuzzer's inputs are far below it.
+  if (!WriteLoadFile(Harness, data, size)) return 0;
   if (LoadWrittenPicture(Harness) == LoadOutcome::Loaded) {
     const std::string fault = LoadFault();
     if (!fault.empty()) Finding(fault);

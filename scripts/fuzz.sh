@@ -31,9 +31,10 @@ work="$PWD/build-fuzz/fuzz-work"
 findings="$work/findings"
 rm -rf "$findings"
 mkdir -p "$findings"
-# The fuzzers' scratch folders (their picture file, libFuzzer's fork files)
-# go into one folder of this run's own, a short path, removed at the end:
-# the processes still running when time is up leave theirs behind.
+# The fuzzers' scratch folders (libFuzzer's fork files; the picture is a
+# memory file) go into one folder of this run's own, a short path, removed
+# at the end: the processes still running when time is up leave theirs
+# behind.
 scratch_folder /tmp/dfXXXXXX
 scratch=$SCRATCH
 shopt -s nullglob

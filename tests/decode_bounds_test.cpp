@@ -204,7 +204,7 @@ TEST_F(DecodeBoundsTest, EscIsSeenWhileLibjpegReadsAHoleOfZeros) {
 // over, mostly). Under the limit both open as they would without them.
 TEST_F(DecodeBoundsTest, ChunksAndMarkersBesidesThePictureAreBounded) {
   const SourcePicture source = MakeSourcePicture(40, 30, 34);
-  const std::string notGif = Dos("PIC.PNG") + ": not a GIF87a file.";
+  const std::string notGif = HostDos("PIC.PNG") + ": not a GIF87a file.";
   EXPECT_EQ(LoadSparse(PngBehindChunks(EncodePng(source, PngKind{}), 20, 0x7FFFFFFF), "PIC.PNG"), notGif);
   EXPECT_NE(lastNote_.find("256 MB"), std::string::npos) << lastNote_;
   EXPECT_LE(DecodeBounds.bytesRead, SkippedBytesLimit + (1u << 20));

@@ -14,6 +14,7 @@
 #include "picker/file_picker.h"
 #include "picker/picker_steps.h"
 #include "platform/dos_files.h"
+#include "platform/memory_files.h"
 #include "screens/headless/headless_runner.h"
 #include "platform/keyboard.h"
 #include "platform/key_codes.h"
@@ -433,6 +434,7 @@ TEST_F(FilePickerTest, DrivePromptListsTheDriveOrTheSameFolderAgain) {
   folder_.MakeFolder("GIFS");
   const DriveCase cases[] = {
       {"a letter that is no drive", 'q', false},
+      {"the memory drive, holding no files", 'm', false},
       {"not a letter", '1', false},
       {"an extended key (Home)", 0, false},
       {"drive c in lower case", 'c', true},
@@ -460,6 +462,36 @@ TEST_F(FilePickerTest, DrivePromptListsTheDriveOrTheSameFolderAgain) {
     const bool hasDotDot = Picker.Count > 0 && EntryName(1) == "..";
     EXPECT_EQ(hasDotDot, !c.wantRoot) << "a root lists no \"..\"";
   }
+}
+
+TEST_F(FilePickerTest, DrivePromptReachesTheMemoryDriveWhileItHoldsFiles) {
+  ASSERT_TRUE(PutMemoryFile("cat.gif", reinterpret_cast<const uint8_t*>("GIF87a"), 6));
+  ASSERT_TRUE(PutMemoryFile("Photo of a dog.gif", reinterpret_cast<const uint8_t*>("GIF87a dog"), 10));
+  ASSERT_TRUE(PutMemoryFile("notes.txt", reinterpret_cast<const uint8_t*>("x"), 1));
+  PushExtendedKey(ScanF10);
+  PushKey('m');
+
+  PickUntilKeysRunOut();
+
+  EXPECT_EQ(Picker.Dir, "M:\\");
+  const PickerView want = PickerScreen("M:\\", {{"cat.gif", "photoo~1.gif"}}, 1, 1);
+  EXPECT_EQ(CompareScreen(want), "") << "a root: no \"..\"; the long name by its alias";
+
+  ResetConsole();
+  ResetKeyboard();
+  ResetDosFiles(folder_.path);  // the run cut short above left M: current
+  PushExtendedKey(ScanF10);
+  PushKey('M');
+  PushExtendedKey(ScanDown);
+  PushKey(13);
+  const std::string chosen = PickFile("*.gif");
+  EXPECT_EQ(chosen, "M:\\photoo~1.gif");
+  EXPECT_EQ(Shell.ShortName, "photoo~1.gif");
+  EXPECT_EQ(CurrentDosDir(), startDir_) << "the start folder is current again";
+  DosFile file;
+  ASSERT_TRUE(DosOpenFile(chosen, file));
+  EXPECT_EQ(DosFileSize(file), 10u) << "the dog's bytes";
+  DosClose(file);
 }
 
 TEST_F(FilePickerTest, DrivePromptIsWrittenInNormalText) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/load_harness.h"
+#include "load_harness.h"
 #include "loading/exif_orientation.h"
 #include "test_support.h"
 

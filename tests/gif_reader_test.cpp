@@ -2,7 +2,8 @@
 // the text screen, palette grays and colour counts, the 32 KB byte source
 // with its zero fill past the end, extension blocks skipped, local colour
 // tables and files without a global one. Small GIFs are built here from a
-// commented recipe; a few runs go through the whole program headless.
+// commented recipe and read from the memory drive; a few runs go through the
+// whole program headless, on host files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "loading/gif_reader.h"
 #include "loading/lzw_decoder.h"
 #include "loading/picture_store.h"
+#include "memory_drive_files.h"
 #include "platform/dos_files.h"
 #include "screens/headless/headless_screen.h"
 #include "platform/memory_pool.h"
@@ -138,21 +140,20 @@ Bytes Build(const Recipe& r) {
 const std::vector<std::vector<uint8_t>> FourGrays = {
     {30, 30, 30}, {100, 100, 100}, {170, 170, 170}, {240, 240, 240}};
 
+// The reader's tests keep their files on the memory drive.
 class GifReaderTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    ViewerTest::SetUp();
-    ResetDosFiles(folder_.path);
-    DosGetCurrentDir('C', dosDir_);
+  void TearDown() override {
+    ResetGifReader();  // closes a file a stop left open
+    ClearMemoryFiles();
   }
-  void TearDown() override { ResetGifReader(); }  // closes a file a stop left open
 
-  std::string DosName(const std::string& upperName) const { return dosDir_ + "\\" + upperName; }
+  std::string DosName(const std::string& upperName) const { return MemoryDosPath(upperName); }
 
-  // Writes the file and loads it as the picked file; true when the program
+  // Puts the file and loads it as the picked file; true when the program
   // stopped (a fatal stop, exit code 1).
   bool Load(const Bytes& bytes, const std::string& upperName = "PIC.GIF") {
-    folder_.Write(upperName, AsString(bytes));
+    PutTestFile(upperName, AsString(bytes));
     Shell.FileName = DosName(upperName);
     Shell.ShortName = "pic.gif";
     try {
@@ -175,9 +176,6 @@ class GifReaderTest : public ViewerTest {
     }
     return rows;
   }
-
-  TempFolder folder_;
-  std::string dosDir_;
 };
 
 TEST_F(GifReaderTest, RecipeMakesTheHandMadeFile) {
@@ -381,7 +379,7 @@ TEST_F(GifReaderTest, MissingFileIsAnOpenError) {
 
 TEST_F(GifReaderTest, NoRoomForTheFileBufferIsTheMemoryMessage) {
   ResetPool(FileBufferSize - 1);
-  folder_.Write("PIC.GIF", AsString(TwoByTwo));
+  PutTestFile("PIC.GIF", AsString(TwoByTwo));
   Shell.FileName = DosName("PIC.GIF");
   EXPECT_THROW(LoadGifPicture(), ProgramStopped);
   EXPECT_EQ(RowText(4), Padded("There REALLY isn't enough memory... sorry."));
@@ -397,7 +395,7 @@ class ReadFileByteTest : public GifReaderTest {
   void Open(uint32_t size) {
     std::string bytes(size, '\0');
     for (uint32_t i = 0; i < size; ++i) bytes[i] = char(Pattern(i));
-    folder_.Write("DATA.BIN", bytes);
+    PutTestFile("DATA.BIN", bytes);
     Reader.FileBuffer = PoolAllocate(FileBufferSize);
     ASSERT_NE(Reader.FileBuffer, nullptr);
     // Taken as OpenGifPicture takes it: nothing written yet. The memory is

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/load_harness.h"
+#include "load_harness.h"
 #include "gif87a_writer.h"
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "../fuzz/load_harness.h"
+#include "load_harness.h"
 #include "gif87a_writer.h"
 #include "screens/headless/headless_screen.h"
 #include "lzw_model.h"

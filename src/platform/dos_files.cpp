@@ -2,18 +2,21 @@
 // Drive C: is the host root; paths are resolved name by name through what
 // host_folders knows of each folder (DOS names, aliases, host names in any
 // case), from which come the current directory, change of directory,
-// find-first/find-next and the opening of files for block reads.
+// find-first/find-next and the opening of files for block reads. Drive M:
+// is the memory drive (memory_files), one folder of read-only files.
 #include "platform/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/ascii_case.h"
 #include "platform/dos_names.h"
 #include "platform/host_paths.h"
+#include "platform/memory_files.h"
 
 DosFilesState DosFiles;
 
@@ -26,23 +29,56 @@ bool IsHostFolder(const std::string& hostPath) {
   return HostStat(hostPath, st) && S_ISDIR(st.st_mode);
 }
 
-// Splits off an optional drive ("C:"); false for a letter that is no drive.
-bool SplitDrive(const std::string& path, std::string& rest) {
+// Note: the memory drive is a drive only while it holds files, or while it
+// is current (so that the current drive always exists: emptied, it lists as
+// an empty root until the user leaves it). A machine given no memory files
+// has no M: at all, like any letter with no drive, so that the drive prompt
+// and every path answer as they always did.
+bool IsDrive(char letter) {
+  const char drive = UpperAscii(letter);
+  return drive == 'C' || (drive == MemoryDriveLetter &&
+                          (MemoryDriveHoldsFiles() || DosFiles.currentDrive == MemoryDriveLetter));
+}
+
+// Splits off an optional drive ("C:", the current drive where none is
+// given); false for a letter that is no drive.
+bool SplitDrive(const std::string& path, char& drive, std::string& rest) {
   if (path.size() >= 2 && path[1] == ':') {
-    if (UpperAscii(path[0]) != 'C') return false;
+    drive = UpperAscii(path[0]);
+    if (!IsDrive(drive)) return false;
     rest = path.substr(2);
   } else {
+    drive = DosFiles.currentDrive;
     rest = path;
   }
   return true;
 }
 
-// A DOS path resolved on the host.
+// A DOS path resolved on its drive.
 struct ResolvedPath {
-  std::string hostPath;
+  char drive = 'C';
+  std::string hostPath;    // on C:, the host's path
   bool canonical = false;  // no link on the way: hostPath is its own canonical form
-  bool folder = false;     // hostPath is a folder
+  bool folder = false;     // a folder (on the memory drive, its root)
+  size_t memoryFile = 0;   // on the memory drive, the file's entry where it is no folder
 };
+
+// The next component of the part of a DOS path after its drive, from pos on;
+// empty components and "." are passed over. False past the end.
+bool NextComponent(const std::string& rest, size_t& pos, std::string& component) {
+  while (pos <= rest.size()) {
+    size_t end = rest.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = rest.size();
+    component = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (!component.empty() && component != ".") return true;
+  }
+  return false;
+}
+
+bool EndsInSeparator(const std::string& rest) {
+  return !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+}
 
 // Host path for the part of a DOS path after its drive: absolute from the
 // root or relative to C:'s current directory. "." is skipped and ".." taken
@@ -58,12 +94,7 @@ bool ResolveDosPath(const std::string& rest, ResolvedPath& resolved) {
     built = "/";
     pos = 1;
   }
-  while (pos <= rest.size()) {
-    size_t end = rest.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = rest.size();
-    const std::string component = rest.substr(pos, end - pos);
-    pos = end + 1;
-    if (component.empty() || component == ".") continue;
+  for (std::string component; NextComponent(rest, pos, component);) {
     if (component == "..") {
       if (built == "/" || !IsHostFolder(built)) return false;
       built = HostParentFolder(built);
@@ -80,12 +111,42 @@ bool ResolveDosPath(const std::string& rest, ResolvedPath& resolved) {
   if (!HostLstat(built, st)) return false;
   if (S_ISLNK(st.st_mode)) canonical = false;
   const bool folder = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && IsHostFolder(built));
-  const bool endsInSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
-  if (endsInSeparator && !folder) return false;
+  if (EndsInSeparator(rest) && !folder) return false;
   resolved.hostPath = built;
   resolved.canonical = canonical;
   resolved.folder = folder;
   return true;
+}
+
+// The part of a path on the memory drive after its drive: the root, or one
+// file in it, by the rules of a host folder: ".." at the root fails, as does
+// anything after a file (a file is no folder) and a file named with a
+// separator after it.
+bool ResolveMemoryPath(const std::string& rest, ResolvedPath& resolved) {
+  bool atFile = false;
+  size_t file = 0;
+  size_t pos = 0;
+  for (std::string component; NextComponent(rest, pos, component);) {
+    if (component == ".." || atFile || !FindMemoryFile(component, file)) return false;
+    atFile = true;
+  }
+  if (atFile && EndsInSeparator(rest)) return false;
+  resolved.drive = MemoryDriveLetter;
+  resolved.canonical = true;
+  resolved.folder = !atFile;
+  resolved.memoryFile = file;
+  return true;
+}
+
+// Every component of a path is resolved on its drive.
+bool ResolveOnDrive(char drive, const std::string& rest, ResolvedPath& resolved) {
+  return drive == MemoryDriveLetter ? ResolveMemoryPath(rest, resolved) : ResolveDosPath(rest, resolved);
+}
+
+// Hidden: a name that begins with a dot (other than "." and "..", which no
+// entry is called), on every drive.
+uint8_t HiddenByName(const std::string& name) {
+  return !name.empty() && name[0] == '.' ? AttrHidden : 0;
 }
 
 // DOS attribute of a host entry. Links are followed; one that cannot be
@@ -105,8 +166,7 @@ uint8_t HostAttribute(const HostPlace& folder, const std::string& hostName) {
     if (found && S_ISREG(st.st_mode) && faccessat(folder.dirFd, path.c_str(), W_OK, AT_EACCESS) != 0)
       attr |= AttrReadOnly;
   }
-  if (!hostName.empty() && hostName[0] == '.') attr |= AttrHidden;
-  return attr;
+  return attr | HiddenByName(hostName);
 }
 
 // DOS 8.3 match fields: 8 name and 3 extension characters, blanks for
@@ -138,6 +198,13 @@ std::string MatchFields(const std::string& name, bool isPattern) {
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
+}
+
+// A change of the current drive is a change of the current directory.
+void SelectDrive(char drive) {
+  if (DosFiles.currentDrive == drive) return;
+  DosFiles.currentDrive = drive;
+  ++DosFiles.changes;
 }
 
 }  // namespace
@@ -205,8 +272,10 @@ std::string DosFolderPath(const std::string& host) {
 }  // namespace
 
 bool DosGetCurrentDir(char drive, std::string& dir) {
-  if (UpperAscii(drive) != 'C') return false;
-  dir = DosFolderPath(DosFiles.hostCurrentDir);
+  const char letter = UpperAscii(drive);
+  if (!IsDrive(letter)) return false;
+  // The memory drive's one folder is its root.
+  dir = letter == 'C' ? DosFolderPath(DosFiles.hostCurrentDir) : std::string(1, letter) + ":\\";
   return true;
 }
 
@@ -224,14 +293,19 @@ bool DosPathOfHostFile(const std::string& hostPath, std::string& dosPath) {
 
 bool DosChangeDir(const std::string& path) {
   if (path.empty()) return false;
+  char drive = 'C';
   std::string rest;
-  if (!SplitDrive(path, rest)) return false;
+  if (!SplitDrive(path, drive, rest)) return false;
   if (rest.empty()) {
-    DosFiles.currentDrive = 'C';
+    SelectDrive(drive);
     return true;
   }
   ResolvedPath resolved;
-  if (!ResolveDosPath(rest, resolved) || !resolved.folder) return false;
+  if (!ResolveOnDrive(drive, rest, resolved) || !resolved.folder) return false;
+  if (resolved.drive == MemoryDriveLetter) {
+    SelectDrive(MemoryDriveLetter);
+    return true;
+  }
   std::string canonical = resolved.hostPath;
   if (!resolved.canonical && !HostCanonicalFolder(resolved.hostPath, canonical)) return false;
   // Note: a folder that cannot be listed or searched is refused, so that the
@@ -247,16 +321,24 @@ bool DosChangeDir(const std::string& path) {
 namespace {
 
 bool ResolveWithDrive(const std::string& dosPath, ResolvedPath& resolved) {
+  char drive = 'C';
   std::string rest;
-  return SplitDrive(dosPath, rest) && ResolveDosPath(rest, resolved);
+  return SplitDrive(dosPath, drive, rest) && ResolveOnDrive(drive, rest, resolved);
 }
 
 }  // namespace
 
 bool DosToHostPath(const std::string& dosPath, std::string& hostPath) {
   ResolvedPath resolved;
-  if (!ResolveWithDrive(dosPath, resolved)) return false;
+  if (!ResolveWithDrive(dosPath, resolved) || resolved.drive != 'C') return false;
   hostPath = resolved.hostPath;
+  return true;
+}
+
+bool DosPathOfMemoryFile(const std::string& name, std::string& dosPath) {
+  std::string dosName;
+  if (!MemoryFileDosName(name, dosName)) return false;
+  dosPath = std::string(1, MemoryDriveLetter) + ":\\" + dosName;
   return true;
 }
 
@@ -292,6 +374,15 @@ int DosFindFirst(const std::string& pattern, uint8_t attrMask, DosSearch& search
     search.attrs.push_back(entryAttr);
     search.hostNames.push_back(hostName);
   };
+  // The memory drive's root, like the host's, reports neither "." nor "..";
+  // its files are read-only.
+  if (resolved.drive == MemoryDriveLetter) {
+    const std::vector<std::string>& dosNames = MemoryDosNames();
+    for (size_t i = 0; i < dosNames.size(); ++i)
+      if (DosWildcardMatch(wildcard, dosNames[i]))
+        offer(dosNames[i], AttrArchive | AttrReadOnly | HiddenByName(MemoryDrive.names[i]), MemoryDrive.names[i]);
+    return DosFindNext(search, name, attr);
+  }
   // Note: a folder that cannot be read lists as empty, keeping "." and ".."
   // where they belong, so the user can still leave it.
   if (hostDir != "/") {
@@ -322,10 +413,11 @@ std::string DosFoundHostName(const DosSearch& search) {
   return search.hostNames[search.next - 1];
 }
 
-bool DosOpenFile(const std::string& path, DosFile& file) {
-  DosClose(file);
-  std::string hostPath;
-  if (!DosToHostPath(path, hostPath)) return false;
+namespace {
+
+// Note: an empty file is at its end from the start, as DOS's end-of-file
+// test reports it; the reader then sees only zero bytes.
+bool OpenHostFile(const std::string& hostPath, DosFile& file) {
   // O_NONBLOCK keeps a FIFO or a device from holding the open; it is refused
   // by fstat right after.
   const int fd = HostOpen(hostPath, O_RDONLY | O_NONBLOCK);
@@ -336,19 +428,50 @@ bool DosOpenFile(const std::string& path, DosFile& file) {
     return false;
   }
   file.fd = fd;
-  const size_t cut = path.find_last_of("\\:");
-  DosFiles.lastOpenedName = UpperAscii(cut == std::string::npos ? path : path.substr(cut + 1));
-  ++DosFiles.changes;
-  // Note: an empty file is at its end from the start, as DOS's end-of-file
-  // test reports it; the reader then sees only zero bytes.
   file.atEnd = st.st_size == 0;
   return true;
 }
 
+void OpenMemoryFile(size_t entry, DosFile& file) {
+  file.memory = MemoryDrive.contents[entry];
+  file.memoryAt = 0;
+  file.atEnd = file.memory->empty();
+}
+
+}  // namespace
+
+bool DosOpenFile(const std::string& path, DosFile& file) {
+  DosClose(file);
+  ResolvedPath resolved;
+  if (!ResolveWithDrive(path, resolved)) return false;
+  if (resolved.drive == MemoryDriveLetter) {
+    if (resolved.folder) return false;
+    OpenMemoryFile(resolved.memoryFile, file);
+  } else if (!OpenHostFile(resolved.hostPath, file)) {
+    return false;
+  }
+  const size_t cut = path.find_last_of("\\:");
+  DosFiles.lastOpenedName = UpperAscii(cut == std::string::npos ? path : path.substr(cut + 1));
+  ++DosFiles.changes;
+  return true;
+}
+
+bool DosFileOpen(const DosFile& file) { return file.fd >= 0 || file.memory != nullptr; }
+
 uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size) {
-  if (file.fd < 0 || buffer == nullptr) {
+  if (!DosFileOpen(file) || buffer == nullptr) {
     file.atEnd = true;
     return 0;
+  }
+  if (file.memory != nullptr) {
+    // A block that ends exactly at the end of the file leaves it used up, as
+    // a host file's does.
+    const std::vector<uint8_t>& bytes = *file.memory;
+    const uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(size, bytes.size() - file.memoryAt));
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(file.memoryAt), got, buffer);
+    file.memoryAt += got;
+    if (file.memoryAt >= bytes.size()) file.atEnd = true;
+    return got;
   }
   uint32_t got = 0;
   while (got < size) {
@@ -368,24 +491,31 @@ uint32_t DosReadBlock(DosFile& file, uint8_t* buffer, uint32_t size) {
   return got;
 }
 
-bool DosEof(const DosFile& file) { return file.fd < 0 || file.atEnd; }
+bool DosEof(const DosFile& file) { return !DosFileOpen(file) || file.atEnd; }
 
 uint64_t DosFileSize(const DosFile& file) {
+  if (file.memory != nullptr) return file.memory->size();
   struct stat st {};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || st.st_size < 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 
 bool DosSeek(DosFile& file, uint64_t offset) {
-  if (file.fd < 0) return false;
+  if (!DosFileOpen(file)) return false;
   const uint64_t size = DosFileSize(file);
   const uint64_t to = offset < size ? offset : size;
-  if (lseek(file.fd, static_cast<off_t>(to), SEEK_SET) < 0) return false;
+  if (file.memory != nullptr) {
+    file.memoryAt = to;
+  } else if (lseek(file.fd, static_cast<off_t>(to), SEEK_SET) < 0) {
+    return false;
+  }
   file.atEnd = to >= size;
   return true;
 }
 
 void DosClose(DosFile& file) {
   CloseFd(file.fd);
+  file.memory.reset();
+  file.memoryAt = 0;
   file.atEnd = false;
 }

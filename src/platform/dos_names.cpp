@@ -1,7 +1,8 @@
 // The naming rules of the DOS view: valid 8.3 names keep their upper-cased
 // form, the first of a case clash in sorted order winning; every other name
 // takes the lowest free ~number alias of its stem and extension. Also the
-// case variants of a name, numbered in sorted byte order.
+// case variants of a name, numbered in sorted byte order, and which entry of
+// a folder named whole a DOS path component stands for.
 #include "platform/dos_names.h"
 
 #include <algorithm>
@@ -159,6 +160,27 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedNa
     }
   }
   return dosNames;
+}
+
+bool FindNamedEntry(const std::vector<std::string>& sortedNames, const std::vector<std::string>& dosNames,
+                    const std::string& component, size_t& index) {
+  const size_t count = std::min(sortedNames.size(), dosNames.size());
+  for (size_t i = 0; i < count; ++i)
+    if (SameIgnoringCase(dosNames[i], component)) {
+      index = i;
+      return true;
+    }
+  for (size_t i = 0; i < count; ++i)
+    if (sortedNames[i] == component) {
+      index = i;
+      return true;
+    }
+  for (size_t i = 0; i < count; ++i)
+    if (SameIgnoringCase(sortedNames[i], component)) {
+      index = i;
+      return true;
+    }
+  return false;
 }
 
 int CaseLetters(const std::string& name) {

@@ -1,7 +1,8 @@
 // The naming rules of the DOS view, pure functions of host names: which names
 // are valid 8.3 names, the aliases of the others, the DOS names of a whole
-// folder, and the case variants of a name in sorted host order, which decide
-// whether a valid name keeps its upper-cased form.
+// folder and which of its entries a name stands for, and the case variants of
+// a name in sorted host order, which decide whether a valid name keeps its
+// upper-cased form.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,12 @@ bool IsValid83(const std::string& name);
 void AliasParts(const std::string& hostName, std::string& base, std::string& ext);
 // The DOS names of one folder's host names, given in sorted byte order.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedNames);
+// The entry of a folder named whole (its host names in sorted byte order and
+// their DOS names from AssignDosNames) that a DOS path component stands for:
+// found by DOS name (or alias) first, then by the exact host name, then by
+// host name in any case; false when it stands for none.
+bool FindNamedEntry(const std::vector<std::string>& sortedNames, const std::vector<std::string>& dosNames,
+                    const std::string& component, size_t& index);
 
 // Case variants: the names that differ from name only in the case of its
 // ASCII letters. In sorted byte order an upper-case letter comes before its

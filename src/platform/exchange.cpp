@@ -33,6 +33,14 @@ bool RequestOpenHostFile(const std::string& hostPath) {
   return true;
 }
 
+bool RequestOpenMemoryFile(const std::string& name) {
+  if (!OpenRequests.welcome) return false;
+  std::string dosPath;
+  if (!DosPathOfMemoryFile(name, dosPath)) return false;
+  RequestOpen(dosPath);
+  return true;
+}
+
 bool TakeOpenRequest(std::string& dosPath) {
   if (OpenRequests.openPath.empty()) return false;
   dosPath = OpenRequests.openPath;

@@ -140,27 +140,12 @@ std::string NameInListing(const KnownFolder& folder, const std::string& hostName
   return AssignDosNames({hostName})[0];
 }
 
-// A component is found by DOS name (or alias) first, then by the exact host
-// name, then by host name in any case.
 bool FindInListing(const KnownFolder& folder, const std::string& component,
                    std::string& hostName) {
-  const std::vector<std::string>& hostNames = folder.hostNames;
-  for (size_t i = 0; i < hostNames.size(); ++i)
-    if (SameIgnoringCase(folder.dosNames[i], component)) {
-      hostName = hostNames[i];
-      return true;
-    }
-  for (const std::string& name : hostNames)
-    if (name == component) {
-      hostName = name;
-      return true;
-    }
-  for (const std::string& name : hostNames)
-    if (SameIgnoringCase(name, component)) {
-      hostName = name;
-      return true;
-    }
-  return false;
+  size_t at = 0;
+  if (!FindNamedEntry(folder.hostNames, folder.dosNames, component, at)) return false;
+  hostName = folder.hostNames[at];
+  return true;
 }
 
 // Note: a folder that cannot be listed (searchable but not readable) is

@@ -106,6 +106,9 @@ void RequestOpen(const std::string& dosPath);
 // requests are welcome, and only a file (a folder is ignored); false when
 // nothing was asked.
 bool RequestOpenHostFile(const std::string& hostPath);
+// The same for a file on the memory drive (bytes dropped on a screen, put
+// there first with PutMemoryFile), by the name it was put under.
+bool RequestOpenMemoryFile(const std::string& name);
 bool TakeOpenRequest(std::string& dosPath);
 bool OpenRequestPending();
 // True while the picker waits for a key, the only time a request is taken.

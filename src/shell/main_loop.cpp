@@ -14,6 +14,7 @@
 #include "platform/graphics_surface.h"
 #include "platform/exchange.h"
 #include "platform/keyboard.h"
+#include "platform/memory_files.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "platform/text_console.h"
@@ -97,6 +98,7 @@ void ResetAllState() {
   // itself removed) leaves C:'s root current; duoscope-headless refuses such
   // a start with the reason.
   ResetDosFilesToWorkingFolder();
+  ClearMemoryFiles();
   ResetExchange();
 }
 

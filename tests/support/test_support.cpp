@@ -240,14 +240,11 @@ void ViewerTest::SetUp() {
   if (setup_.graphics) InitGraph();
 }
 
-void LoadHarnessTest::SetUp() {
-  ViewerTest::SetUp();
-  ASSERT_TRUE(OpenLoadFolder(harness)) << "cannot make the load folder";
-}
+void LoadHarnessTest::SetUp() { ViewerTest::SetUp(); }
 
 void LoadHarnessTest::TearDown() {
   DosClose(Reader.File);
-  CloseLoadFolder(harness);
+  ClearMemoryFiles();
 }
 
 namespace {

@@ -1,17 +1,16 @@
 // One picture file through the viewer's whole loading path, the way the main
-// loop runs it after the picker: every subsystem back to power-on, the bytes in
-// a file of a scratch folder, FileName and ShortName set as the picker sets
-// them (the host's --all-formats as the caller says), then LoadGifPicture. Shared by the fuzzer, the regression replay test
-// and the loading benchmark; the screen is the including program's own.
+// loop runs it after the picker: every subsystem back to power-on, the bytes
+// the one file of the memory drive (nothing is written to the host's disk),
+// FileName and ShortName set as the picker sets them (the host's
+// --all-formats as the caller says), then LoadGifPicture. Shared by the
+// fuzzers, the tests that load as they do and the loading benchmark; the
+// screen is the including program's own.
 #pragma once
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "loading/gif_reader.h"
 #include "loading/loading_screen.h"
@@ -19,6 +18,7 @@
 #include "loading/picture_formats.h"
 #include "loading/picture_store.h"
 #include "platform/dos_files.h"
+#include "platform/memory_files.h"
 #include "platform/memory_pool.h"
 #include "platform/platform.h"
 #include "shell/main_loop.h"
@@ -29,9 +29,10 @@ constexpr const char* LoadFileName = "PICTURE.GIF";
 constexpr const char* LoadShortName = "picture.gif";
 
 struct LoadHarnessState {
-  std::string hostFolder;  // scratch folder holding the one file
-  std::string hostFile;    // hostFolder/PICTURE.GIF
-  std::string fileName;    // its full DOS path, as the picker returns it
+  // The file's bytes, put on the memory drive at every reset (the power-on
+  // reset empties the drive).
+  std::vector<uint8_t> bytes;
+  std::string fileName = std::string("M:\\") + LoadFileName;  // its full DOS path, as the picker returns it
   uint32_t memory = DefaultPoolBudget;
   bool allFormats = false;  // the host's --all-formats: PNG, JPEG, WebP, BMP and GIF89a too
 };
@@ -41,42 +42,12 @@ enum class LoadOutcome {
   Stopped,  // the program stopped (a fatal message): a defined end as well
 };
 
-// Makes the scratch folder dlXXXXXX (a name that is already 8.3) in $TMPDIR,
-// or in /tmp when that is not set.
-inline bool OpenLoadFolder(LoadHarnessState& harness) {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/dlXXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return false;
-  harness.hostFolder = pattern;
-  harness.hostFile = harness.hostFolder + "/" + LoadFileName;
-  // The folder's DOS path is worked out once: the picker's share of the
-  // work, not the loader's.
-  ResetDosFiles(harness.hostFolder);
-  std::string dir;
-  if (!DosGetCurrentDir(DosCurrentDrive(), dir)) return false;
-  harness.fileName = dir + (dir.ends_with('\\') ? "" : "\\") + LoadFileName;
+// Replaces the file's contents with the bytes, at once and at every reset
+// to come; false where the memory drive would not take them.
+inline bool WriteLoadFile(LoadHarnessState& harness, const uint8_t* data, size_t size) {
+  if (!PutMemoryFile(LoadFileName, data, size)) return false;
+  harness.bytes.assign(data, data + size);
   return true;
-}
-
-inline void CloseLoadFolder(LoadHarnessState& harness) {
-  if (harness.hostFolder.empty()) return;
-  unlink(harness.hostFile.c_str());
-  rmdir(harness.hostFolder.c_str());
-  harness.hostFolder.clear();
-}
-
-// Replaces the file's contents with the bytes.
-inline bool WriteLoadFile(const LoadHarnessState& harness, const uint8_t* data, size_t size) {
-  const int fd = open(harness.hostFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  return done == size;
 }
 
 // Power-on state for everything loading touches, then what start-up does
@@ -92,7 +63,7 @@ inline void ResetForLoad(const LoadHarnessState& harness) {
   ResetPictureStore();
   ResetAllState();
   ResetPool(harness.memory);
-  ResetDosFiles(harness.hostFolder);
+  PutMemoryFile(LoadFileName, harness.bytes.data(), harness.bytes.size());
   RegisterBGIdriver();
   Shell.SaveBuffer = PoolAllocate(SaveBufferSize);
   Shell.FileName = harness.fileName;
@@ -100,13 +71,16 @@ inline void ResetForLoad(const LoadHarnessState& harness) {
   Switches.allFormats = harness.allFormats;
 }
 
-// Whether FileName, as ResetForLoad sets it, names the written file. Checked
-// once before loading, so that a name the file layer cannot resolve is never
-// taken for the viewer's "Error opening file" answer to the bytes.
+// Whether FileName, as ResetForLoad sets it, opens the file with the bytes
+// written. Checked once before loading, so that a name the file layer cannot
+// resolve is never taken for the viewer's "Error opening file" answer to the
+// bytes.
 inline bool LoadNameResolves(const LoadHarnessState& harness) {
   ResetForLoad(harness);
-  std::string hostPath;
-  return DosToHostPath(Shell.FileName, hostPath) && hostPath.ends_with(std::string("/") + LoadFileName);
+  DosFile file;
+  const bool opens = DosOpenFile(Shell.FileName, file) && DosFileSize(file) == harness.bytes.size();
+  DosClose(file);
+  return opens;
 }
 
 // Loads the file as it stands; a stop of the program is caught here.
@@ -135,7 +109,7 @@ inline std::string LoadFault() {
     // The last held pixel can be read (the address sanitizer watches it).
     static_cast<void>(ReadGray(static_cast<uint32_t>(needed - View.PicWidth - 1)));
   }
-  if (Reader.File.fd >= 0) return "the file is still open after loading";
+  if (DosFileOpen(Reader.File)) return "the file is still open after loading";
   if (!PictureReadersIdle()) return "a decoding library's object is still held after loading";
   const uint32_t held = SaveBufferSize + static_cast<uint32_t>(pages) * PageSize;
   if (Pool.inUse != held)

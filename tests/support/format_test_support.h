@@ -32,11 +32,13 @@ class FormatReaderTest : public ViewerTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Loads the bytes as the picked file NAME (an 8.3 name); "" when the
-  // picture loaded, else the message of the stop.
+  // Loads the bytes as the picked file NAME (an 8.3 name) on the memory
+  // drive; "" when the picture loaded, else the message of the stop.
   std::string Load(const std::string& bytes, const std::string& name = "PIC.PNG");
-  // The same for a file already in the folder (a sparse one too).
+  // The same for a file already in the host folder (a sparse one, larger
+  // than the memory drive takes).
   std::string LoadWritten(const std::string& name);
+  std::string LoadAt(const std::string& name, const std::string* memoryBytes);
   std::string lastStop_, lastNote_;  // of the last load that stopped
 
   // The rows the store holds of the picture.
@@ -44,7 +46,8 @@ class FormatReaderTest : public ViewerTest {
   // What must hold after every load that returned: the file closed, the
   // buffer and every library object given back, the pages held alone.
   void ExpectNothingLeft(const std::string& label) const;
-  std::string Dos(const std::string& name) const;
+  std::string Dos(const std::string& name) const;      // on the memory drive, as Load puts it
+  std::string HostDos(const std::string& name) const;  // in the host folder, as LoadWritten finds it
 
   TempFolder folder_;
   std::string dosDir_;

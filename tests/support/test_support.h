@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/load_harness.h"
+#include "load_harness.h"
 #include "gif87a_writer.h"
 #include "screens/headless/headless_runner.h"
 #include "platform/platform.h"
@@ -120,9 +120,9 @@ class ViewerTest : public ::testing::Test {
   ViewerSetup setup_;
 };
 
-// For the tests that load a file as the fuzz targets do (fuzz/load_harness.h):
-// the viewer at power-on and the harness's scratch folder made; TearDown
-// closes a file a stop left open and removes the folder.
+// For the tests that load a file as the fuzz targets do (load_harness.h):
+// the viewer at power-on, the file on the memory drive; TearDown closes a
+// file a stop left open and empties the drive.
 class LoadHarnessTest : public ViewerTest {
  protected:
   void SetUp() override;

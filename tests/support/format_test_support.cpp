@@ -8,6 +8,7 @@
 
 #include "loading/format_readers.h"
 #include "loading/picture_store.h"
+#include "memory_drive_files.h"
 #include "platform/screen.h"
 #include "platform/dos_files.h"
 #include "platform/key_codes.h"
@@ -91,18 +92,21 @@ void FormatReaderTest::SetUp() {
 void FormatReaderTest::TearDown() { ResetAllState(); }
 
 std::string FormatReaderTest::Load(const std::string& bytes, const std::string& name) {
-  folder_.Write(name, bytes);
-  return LoadWritten(name);
+  return LoadAt(name, &bytes);
 }
 
-std::string FormatReaderTest::LoadWritten(const std::string& name) {
+std::string FormatReaderTest::LoadWritten(const std::string& name) { return LoadAt(name, nullptr); }
+
+// The power-on reset empties the memory drive, so the bytes are put after it.
+std::string FormatReaderTest::LoadAt(const std::string& name, const std::string* memoryBytes) {
   ViewerTest::SetUp();
   Typing = EscTyping{escAtLook_};
   UseScreen(&EscTypingScreen);
   ResetDosFiles(folder_.path);
+  if (memoryBytes != nullptr) PutTestFile(name, *memoryBytes);
   ResetPool(budget_);
   Switches.allFormats = allFormats_;
-  Shell.FileName = dosDir_ + "\\" + name;
+  Shell.FileName = memoryBytes != nullptr ? Dos(name) : HostDos(name);
   Shell.ShortName = "pic";
   struct Counted {
     FormatReaderTest& test;
@@ -131,9 +135,11 @@ GrayPicture FormatReaderTest::Held() const {
 }
 
 void FormatReaderTest::ExpectNothingLeft(const std::string& label) const {
-  EXPECT_EQ(Reader.File.fd, -1) << label << ": the file is still open";
+  EXPECT_FALSE(DosFileOpen(Reader.File)) << label << ": the file is still open";
   EXPECT_TRUE(PictureReadersIdle()) << label << ": a library object is still held";
   EXPECT_EQ(Pool.inUse, uint32_t(Store.LastPage + 1) * PageSize) << label << ": have more than the pages taken";
 }
 
-std::string FormatReaderTest::Dos(const std::string& name) const { return dosDir_ + "\\" + name; }
+std::string FormatReaderTest::Dos(const std::string& name) const { return MemoryDosPath(name); }
+
+std::string FormatReaderTest::HostDos(const std::string& name) const { return dosDir_ + "\\" + name; }
