@@ -227,16 +227,6 @@ void ScrambledMatrices(uint32_t seed) {
     }
 }
 
-const char* PathName(RenderPath path) {
-  switch (path) {
-    case RenderPath::Portable: return "portable";
-    case RenderPath::Sse2: return "SSE2";
-    case RenderPath::Avx2: return "AVX2";
-    case RenderPath::Avx512: return "AVX-512";
-  }
-  return "?";
-}
-
 // Every form of the renderer this processor runs. Note: the forms it
 // lacks cannot be compared here; the test says which ran and which did
 // not (once), so that a pass on a machine without AVX-512 is not read as
@@ -247,7 +237,7 @@ std::vector<RenderPath> PathsThatRun() {
   std::string ran, lacked;
   for (RenderPath path : {RenderPath::Portable, RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512}) {
     std::string& list = RenderPathRuns(path) ? ran : lacked;
-    list += std::string(list.empty() ? "" : ", ") + PathName(path);
+    list += std::string(list.empty() ? "" : ", ") + RenderPathName(path);
     if (RenderPathRuns(path)) paths.push_back(path);
   }
   if (!said) {
