@@ -211,6 +211,23 @@ debs=("$ROOT1"/root/duoscope/build-release/duoscope_*.deb)
 DEB=$(basename "${debs[0]}")
 cp "${debs[0]}" "$WORK/$DEB"
 pass "$DEB depends on: $(dpkg-deb -f "$WORK/$DEB" Depends)"
+# The C++ runtime is Debian's shared one, as for every C++ program there:
+# the package depends on it and no program carries a copy of its own.
+depends=$(dpkg-deb -f "$WORK/$DEB" Depends)
+if grep -q "libstdc++6" <<<"$depends" && grep -q "libgcc-s1" <<<"$depends"; then
+  pass "the package depends on the shared C++ runtime (libstdc++6, libgcc-s1)"
+else
+  fail "the package does not depend on libstdc++6 and libgcc-s1: $depends"
+fi
+dpkg-deb -x "$WORK/$DEB" "$WORK/unpacked"
+for program in duoscope duoscope-headless; do
+  needed=$(readelf -d "$WORK/unpacked/usr/bin/$program")
+  if grep -q "NEEDED.*\[libstdc++.so.6\]" <<<"$needed" && grep -q "NEEDED.*\[libgcc_s.so.1\]" <<<"$needed"; then
+    pass "$program uses the shared libstdc++ and carries none of its own"
+  else
+    fail "$program carries a static C++ runtime"
+  fi
+done
 # The picture libraries are loaded with dlopen, so the package names them
 # itself; a JPEG and a WebP picture made here are viewed in the second root.
 if in_root "$ROOT1" "cd /root/duoscope && cmake --build --preset package --target make-format-pictures >/dev/null &&

@@ -12,14 +12,17 @@
 # build-bench/load-cost, lets them stand 3 s (so the file layer keeps their
 # listings, as a folder of pictures is when the picker lists it), then takes
 # perf's task-clock of both programs in turn: ROUNDS rounds of 5 runs of
-# each, the median of the rounds. VmHWM is that of one more run each.
+# each, the median of the rounds. VmHWM is that of one more run each, and
+# the headless run's private memory (Private_Clean + Private_Dirty of
+# smaps_rollup, read by held-at-exit the moment it ends) of another.
 # HEADLESS=path measures another build of duoscope-headless instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 rounds="${1:-20}"
-build_timed_programs time -- duoscope-headless bench-pictures
+build_timed_programs time -- duoscope-headless bench-pictures held-at-exit
 headless="${HEADLESS:-$PWD/build-bench/duoscope-headless}"
+held="$PWD/build-bench/bench/held-at-exit"
 
 bench_folder load-cost
 mkdir -p "$work/all" "$work/out"
@@ -33,8 +36,8 @@ done
 sleep 3
 
 cd "$work"
-printf '| Picture | duoscope-headless DOWN ENTER | gif2rgb -1 -o /dev/null | Headless / gif2rgb | Headless VmHWM | gif2rgb VmHWM |\n'
-printf '|---|---:|---:|---:|---:|---:|\n'
+printf '| Picture | duoscope-headless DOWN ENTER | gif2rgb -1 -o /dev/null | Headless / gif2rgb | Headless VmHWM | gif2rgb VmHWM | Headless private |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|\n'
 for size in "${sizes[@]}"; do
   : >"h$size"
   : >"g$size"
@@ -46,6 +49,8 @@ for size in "${sizes[@]}"; do
   g=$(median <"g$size")
   hwm=$(/usr/bin/time -f %M "$headless" --dir "w$size" --out out load.txt 2>&1 >/dev/null | tail -n 1)
   ghwm=$(/usr/bin/time -f %M gif2rgb -1 -o /dev/null "w$size/photo$size.gif" 2>&1 >/dev/null | tail -n 1)
-  awk -v s="photo$size.gif" -v h="$h" -v g="$g" -v m="$hwm" -v n="$ghwm" \
-    'BEGIN { printf "| %s | %.2f ms | %.2f ms | %.2f | %d kB | %d kB |\n", s, h, g, h / g, m, n }'
+  private=$("$held" "$headless" --dir "w$size" --out out load.txt 2>&1 >/dev/null |
+    awk '/^private/ { print $2 }')
+  awk -v s="photo$size.gif" -v h="$h" -v g="$g" -v m="$hwm" -v n="$ghwm" -v p="$private" \
+    'BEGIN { printf "| %s | %.2f ms | %.2f ms | %.2f | %d kB | %d kB | %d kB |\n", s, h, g, h / g, m, n, p }'
 done

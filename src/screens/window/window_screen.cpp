@@ -447,6 +447,11 @@ bool OpenWindow(std::string& reason) {
   // Note: the viewer spends most of its life waiting for a key, so the
   // desktop's screen saver stays allowed.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Note: SDL joins the session's D-Bus as it starts, for the screen
+  // saver's inhibition and input methods, neither of which the viewer
+  // uses; with no bus named, libdbus even forks dbus-launch to start one.
+  // An address of no transport leaves D-Bus out of this process at once.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // Note: a window surface that SDL makes through one of its renderers
   // loads the whole OpenGL stack (a software one under a virtual display,
   // near 100 MB); the desktop's own framebuffer does without it, and the
