@@ -11,6 +11,7 @@
 # 2. The .deb goes into a second fresh root that has nothing else and is
 #    installed with apt-get, so that its Depends alone must bring every
 #    library: --version, a headless session on the installed samples, the
+#    terminal in a pseudo-terminal (libchafa and GLib from the Depends), the
 #    window on X, the window on Wayland (weston nested in Xvfb, its socket
 #    folder bound into the root, DISPLAY unset: EGL, OpenGL ES and Mesa's
 #    drivers from the Depends), the desktop entry's own command on a GIF89a file, the manual
@@ -294,6 +295,31 @@ for picture in "$WORK"/pictures/*; do
     fail "duoscope-headless --all-formats on $name: transcript \"$transcript\""
   fi
 done
+
+# The terminal with the package's Depends alone (libchafa and GLib, loaded
+# when the terminal is first opened): duoscope in the pseudo-terminal
+# script(1) makes, ESC typed once the picker is drawn, status 0 after the
+# goodbye.
+rm -f "$WORK/keys"
+mkfifo "$WORK/keys"
+in_root "$ROOT2" "TERM=xterm-256color script -qfec 'duoscope --terminal=symbols $SAMPLES' /dev/null" \
+  <"$WORK/keys" >"$WORK/terminal.out" 2>&1 &
+APP_PID=$!
+exec 7>"$WORK/keys"  # held open until the end, so that script never reads the end of its input
+for _ in $(seq 300); do
+  grep -q 'F10:Drive' "$WORK/terminal.out" && break
+  kill -0 "$APP_PID" 2>/dev/null || break
+  sleep 0.1
+done
+(trap '' PIPE; printf '\033' >&7) 2>/dev/null  # a program already ended is no reason to stop here
+wait_exit "$APP_PID" 100
+APP_PID=
+exec 7>&-
+if [ "$STATUS" -eq 0 ] && grep -q 'F10:Drive' "$WORK/terminal.out" && grep -q 'Goodbye from DUOSCOPE' "$WORK/terminal.out"; then
+  pass "the installed duoscope --terminal=symbols drew the picker in a pseudo-terminal, ESC ended it with status 0"
+else
+  fail "the installed duoscope --terminal=symbols: status $STATUS, output: $(tr -d '\033' <"$WORK/terminal.out" | tail -c 300)"
+fi
 
 run_window "$ROOT2" "the installed duoscope" "duoscope $SAMPLES" 'Duoscope - C:\\USR\\SHARE\\DUOSCOPE\\SAMPLES'
 

@@ -1,5 +1,6 @@
-// Every function of the picture libraries that Duoscope calls, with its
-// signature: the one list both forms of src/libraries/ are made from.
+// Every function of the picture libraries and the terminal's that Duoscope
+// calls, with its signature: the one list both forms of src/libraries/ are
+// made from.
 // Loaded (loaded_libraries.cpp), each entry becomes a pointer looked up in
 // the library and a function of the same name and signature that hands the
 // call on; linked (linked_libraries.cpp), the calls go to the library
@@ -20,6 +21,64 @@
 #include <png.h>
 #include <jpeglib.h>
 #include <webp/decode.h>
+#ifdef DUOSCOPE_TERMINAL_LIBRARIES
+#include <chafa.h>
+#endif
+
+// The terminal's: libchafa's canvas of symbols and its terminal database,
+// and what of GLib the terminal calls itself (the strings libchafa hands
+// back, the environment it reads, the writer of libchafa's messages).
+#ifdef DUOSCOPE_TERMINAL_LIBRARIES
+#define DUOSCOPE_TERMINAL_FUNCTIONS(F, N)                                                                   \
+  F(Chafa, ChafaCanvasConfig*, chafa_canvas_config_new, (void), ())                                         \
+  F(Chafa, void, chafa_canvas_config_set_bg_color, (ChafaCanvasConfig* config, guint32 color), (config, color)) \
+  F(Chafa, void, chafa_canvas_config_set_canvas_mode, (ChafaCanvasConfig* config, ChafaCanvasMode mode),    \
+    (config, mode))                                                                                         \
+  F(Chafa, void, chafa_canvas_config_set_cell_geometry, (ChafaCanvasConfig* config, gint width, gint height), \
+    (config, width, height))                                                                                \
+  F(Chafa, void, chafa_canvas_config_set_dither_grain_size,                                                 \
+    (ChafaCanvasConfig* config, gint width, gint height), (config, width, height))                          \
+  F(Chafa, void, chafa_canvas_config_set_dither_mode, (ChafaCanvasConfig* config, ChafaDitherMode mode),    \
+    (config, mode))                                                                                         \
+  F(Chafa, void, chafa_canvas_config_set_fg_color, (ChafaCanvasConfig* config, guint32 color), (config, color)) \
+  F(Chafa, void, chafa_canvas_config_set_geometry, (ChafaCanvasConfig* config, gint width, gint height),    \
+    (config, width, height))                                                                                \
+  F(Chafa, void, chafa_canvas_config_set_pixel_mode, (ChafaCanvasConfig* config, ChafaPixelMode mode),      \
+    (config, mode))                                                                                         \
+  F(Chafa, void, chafa_canvas_config_set_preprocessing_enabled, (ChafaCanvasConfig* config, gboolean on),   \
+    (config, on))                                                                                           \
+  F(Chafa, void, chafa_canvas_config_set_symbol_map, (ChafaCanvasConfig* config, const ChafaSymbolMap* map), \
+    (config, map))                                                                                          \
+  F(Chafa, void, chafa_canvas_config_unref, (ChafaCanvasConfig* config), (config))                          \
+  F(Chafa, void, chafa_canvas_draw_all_pixels,                                                              \
+    (ChafaCanvas* canvas, ChafaPixelType type, const guint8* pixels, gint width, gint height, gint rowStride), \
+    (canvas, type, pixels, width, height, rowStride))                                                       \
+  F(Chafa, ChafaCanvas*, chafa_canvas_new, (const ChafaCanvasConfig* config), (config))                     \
+  F(Chafa, GString*, chafa_canvas_print, (ChafaCanvas* canvas, ChafaTermInfo* info), (canvas, info))        \
+  F(Chafa, void, chafa_canvas_unref, (ChafaCanvas* canvas), (canvas))                                       \
+  F(Chafa, void, chafa_symbol_map_add_by_tags, (ChafaSymbolMap* map, ChafaSymbolTags tags), (map, tags))    \
+  F(Chafa, ChafaSymbolMap*, chafa_symbol_map_new, (void), ())                                               \
+  F(Chafa, void, chafa_symbol_map_unref, (ChafaSymbolMap* map), (map))                                      \
+  F(Chafa, ChafaTermInfo*, chafa_term_db_detect, (ChafaTermDb* db, gchar** environment), (db, environment)) \
+  F(Chafa, ChafaTermDb*, chafa_term_db_get_default, (void), ())                                             \
+  F(Chafa, ChafaTermInfo*, chafa_term_db_get_fallback_info, (ChafaTermDb* db), (db))                        \
+  F(Chafa, gchar*, chafa_term_info_emit_clear, (const ChafaTermInfo* info, gchar* out), (info, out))        \
+  F(Chafa, gchar*, chafa_term_info_emit_cursor_to_pos, (const ChafaTermInfo* info, gchar* out, guint x, guint y), \
+    (info, out, x, y))                                                                                      \
+  F(Chafa, gchar*, chafa_term_info_emit_reset_attributes, (const ChafaTermInfo* info, gchar* out), (info, out)) \
+  F(Chafa, gboolean, chafa_term_info_have_seq, (const ChafaTermInfo* info, ChafaTermSeq seq), (info, seq))  \
+  F(Chafa, void, chafa_term_info_unref, (ChafaTermInfo* info), (info))                                      \
+                                                                                                            \
+  F(GLib, gchar**, g_get_environ, (void), ())                                                               \
+  F(GLib, void, g_log_set_writer_func, (GLogWriterFunc writer, gpointer data, GDestroyNotify dataFree),    \
+    (writer, data, dataFree))                                                                               \
+  F(GLib, GLogWriterOutput, g_log_writer_default,                                                           \
+    (GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data), (level, fields, count, data)) \
+  F(GLib, gchar*, g_string_free, (GString* string, gboolean freeSegment), (string, freeSegment))            \
+  F(GLib, void, g_strfreev, (gchar** strings), (strings))
+#else
+#define DUOSCOPE_TERMINAL_FUNCTIONS(F, N)
+#endif
 
 #define DUOSCOPE_LIBRARY_FUNCTIONS(F, N)                                                                    \
   F(Png, png_infop, png_create_info_struct, (png_const_structrp png), (png))                                \
@@ -92,7 +151,9 @@
     (data, size, config))                                                                                   \
   F(WebP, void, WebPIDelete, (WebPIDecoder* decoder), (decoder))                                            \
   F(WebP, WebPIDecoder*, WebPINewDecoder, (WebPDecBuffer* output), (output))                                \
-  F(WebP, int, WebPInitDecoderConfigInternal, (WebPDecoderConfig* config, int version), (config, version))
+  F(WebP, int, WebPInitDecoderConfigInternal, (WebPDecoderConfig* config, int version), (config, version))  \
+                                                                                                            \
+  DUOSCOPE_TERMINAL_FUNCTIONS(F, N)
 
 // Note: compared as pointers, since one compiler counts libpng's noreturn
 // as part of a function's type and another does not.

@@ -1,7 +1,7 @@
-// The picture libraries loaded on first use with dlopen (the default form).
-// Each library's functions are looked up all at once when it loads, so a
-// library that lacks one is refused whole, before any picture depends on
-// it. The functions Duoscope calls are defined here under their own names,
+// The picture libraries and the terminal's loaded on first use with dlopen
+// (the default form). Each library's functions are looked up all at once
+// when it loads, so a library that lacks one is refused whole, before any
+// picture or the terminal depends on it. The functions Duoscope calls are defined here under their own names,
 // each handing the call on to the loaded library.
 #include <dlfcn.h>
 

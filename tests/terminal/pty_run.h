@@ -39,6 +39,7 @@ struct PtySetup {
   // parent in its process group, rather than leading the session itself.
   bool underShell = false;
   bool tmux = false;  // TMUX set, as inside tmux
+  const char* libraryPath = nullptr;  // LD_LIBRARY_PATH, as the program inherits it when nullptr
 };
 
 // One duoscope in a pseudo-terminal, by default of 120 x 40 cells of 8 x 16
@@ -78,6 +79,7 @@ class PtyRun {
       if (setup.tmux) setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
       if (setup.colorTerm != nullptr) setenv("COLORTERM", setup.colorTerm, 1);
       if (setup.termProgram != nullptr) setenv("TERM_PROGRAM", setup.termProgram, 1);
+      if (setup.libraryPath != nullptr) setenv("LD_LIBRARY_PATH", setup.libraryPath, 1);
       std::vector<char*> argv;
       if (setup.underShell) {
         for (const char* a : {"sh", "-c", "\"$0\" \"$@\"; status=$?; exit $status"}) argv.push_back(const_cast<char*>(a));

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "libraries/picture_libraries.h"
 #include "pty_run.h"
 #include "test_support.h"
 
@@ -70,6 +71,50 @@ TEST_F(TerminalPtyTest, FatalStopGivesTheTerminalBackAndSaysWhy) {
   const size_t said = after.find("BAD.GIF: not a GIF87a file.");
   EXPECT_NE(said, std::string::npos) << "the message on the screen the user returns to:\n" << run.Output();
   EXPECT_EQ(after.find("not a GIF87a file.", said + std::strlen("BAD.GIF: not a GIF87a file.")), std::string::npos) << "the message said twice:\n" << after;
+}
+
+// libchafa that cannot be loaded (zlib under its soname, or under GLib's,
+// found first on the library path) leaves the terminal as it was: the
+// terminal's reason, then the next screen's (the window, with no display
+// here), one line, and status 1.
+TEST_F(TerminalPtyTest, ALibraryThatCannotBeLoadedLeavesTheTerminalToTheNextScreen) {
+  if (!PictureLibrariesLoadedOnFirstUse)
+    GTEST_SKIP() << "libchafa is linked in: without it the program does not start";
+  const std::string zlib = ReadFileBytes("/lib/x86_64-linux-gnu/libz.so.1");
+  if (zlib.empty()) GTEST_SKIP() << "no /lib/x86_64-linux-gnu/libz.so.1 to stand in";
+  struct Case {
+    const char* standsIn;  // the soname zlib is put under
+    const char* reason;    // how the terminal's reason begins
+  };
+  const Case cases[] = {
+      {"libchafa.so.0", "libchafa.so.0 has no chafa_canvas_config_new"},
+      {"libglib-2.0.so.0", "cannot load libchafa.so.0: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.standsIn);
+    TempFolder lib;
+    lib.Write(c.standsIn, zlib);
+    PtySetup setup;
+    setup.libraryPath = lib.path.c_str();
+    PtyRun run(pics.path, {}, setup);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << run.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string& out = run.Output();
+    const std::string said = "duoscope: cannot use the terminal: " + std::string(c.reason);
+    EXPECT_EQ(out.rfind(said, 0), 0u) << "have " << out << "\nwant it to begin " << said;
+#ifdef DUOSCOPE_HAS_WINDOW
+    const std::string next = "; cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n";
+#else
+    const std::string next = "\r\n";
+#endif
+    EXPECT_TRUE(out.size() >= next.size() && out.compare(out.size() - next.size(), next.size(), next) == 0)
+        << "have " << out << "want it to end " << next;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
+    EXPECT_EQ(out.find("\x1b["), std::string::npos) << "the terminal was never taken: " << out;
+    std::string difference;
+    EXPECT_TRUE(run.ModesAsBefore(difference)) << "the terminal's modes differ:" << difference;
+  }
 }
 
 // A picture of another format, refused without --all-formats, is named to

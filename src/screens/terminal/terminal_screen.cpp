@@ -18,6 +18,7 @@
 #include "host/printable.h"
 #include "host/shown_screen.h"
 #include "host/screenshot.h"
+#include "libraries/picture_libraries.h"
 #include "platform/cp437.h"
 #include "platform/graphics_surface.h"
 #include "platform/keyboard.h"
@@ -218,8 +219,14 @@ bool InputReady() {
 bool Suits() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
 bool Open(std::string& reason) {
-  auto state = std::make_unique<TerminalState>();
   std::string why;
+  // libchafa (and GLib under it) before the terminal is taken: without
+  // them the terminal is left as it was and the next screen is tried.
+  if (!LoadPictureLibrary(PictureLibrary::Chafa, why) || !LoadPictureLibrary(PictureLibrary::GLib, why)) {
+    reason = "cannot use the terminal: " + why;
+    return false;
+  }
+  auto state = std::make_unique<TerminalState>();
   if (!state->session.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
     reason = "cannot use the terminal: " + why;
     return false;
