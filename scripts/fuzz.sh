@@ -84,8 +84,17 @@ done
 
 found=0
 for input in "$findings"/*crash-* "$findings"/*timeout-* "$findings"/*oom-* "$findings"/*leak-*; do
+  # Note: with -fork, a job still running when the time is up is stopped,
+  # and libFuzzer may leave an empty "crash" file for it that no input
+  # causes. A finding counts when it fails again run alone.
+  name=$(basename "$input")
+  target=${name%%-*}
+  if TMPDIR="$scratch" build-fuzz/fuzz/"$target" -timeout=10 -rss_limit_mb=2048 "$input" >"$work/replay.log" 2>&1; then
+    echo "finding dropped, it passes run alone: $name ($(stat -c %s "$input") bytes)"
+    continue
+  fi
   cp "$input" fuzz/regressions/
-  echo "finding kept: fuzz/regressions/$(basename "$input")"
+  echo "finding kept: fuzz/regressions/$name"
   found=$((found + 1))
 done
 if [ "$found" -gt 0 ] || [ "$status" -ne 0 ]; then
