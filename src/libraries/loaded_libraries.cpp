@@ -1,8 +1,9 @@
 // The picture libraries and the terminal's loaded on first use with dlopen
 // (the default form). Each library's functions are looked up all at once
 // when it loads, so a library that lacks one is refused whole, before any
-// picture or the terminal depends on it. The functions Duoscope calls are defined here under their own names,
-// each handing the call on to the loaded library.
+// picture or the terminal depends on it. The functions Duoscope calls are
+// defined here under their own names, each handing the call on to the
+// loaded library.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -61,9 +62,12 @@ std::string BindAll(PictureLibrary library, void* handle) {
 // The functions, the library loaded first where nobody has: a call that
 // reaches a library that cannot be loaded has no way to be answered, and
 // the program ends.
+// Note: every row a reader takes passes here, so the loaded case is one
+// test.
 const LibraryFunctions& Loaded(PictureLibrary library) {
+  if (PictureLibraries.libraries[static_cast<size_t>(library)].ready) return PictureLibraries.functions;
   std::string why;
-  if (!PictureLibraries.libraries[static_cast<size_t>(library)].ready && !LoadPictureLibrary(library, why)) {
+  if (!LoadPictureLibrary(library, why)) {
     std::fprintf(stderr, "duoscope: %s\n", why.c_str());
     std::abort();
   }
